@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a command inside a private test desktop: an X server (Xvfb), a compositor, a session D-Bus
+# and a PulseAudio server whose default sink is a null sink (record nullsink.monitor to hear what
+# was played). Everything it starts is stopped by PID when the command ends.
+#   scripts/with-desktop.sh COMMAND [ARGS...]
+set -euo pipefail
+
+session=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-desktop.XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    if [ -f "$session/pulse.pid" ]; then kill "$(cat "$session/pulse.pid")" 2>/dev/null || true; fi
+    rm -rf "$session"
+}
+trap cleanup EXIT
+
+# X server on the first free display number.
+display=""
+for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "with-desktop: no free X display" >&2; exit 1; }
+Xvfb "$display" -screen 0 1600x1000x24 -noreset -nolisten tcp >"$session/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xdpyinfo >/dev/null 2>&1 || { echo "with-desktop: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
+if [ "${TAVELIN_NO_COMPOSITOR:-0}" != 1 ]; then
+    xcompmgr >"$session/xcompmgr.log" 2>&1 &
+    pids+=($!)
+fi
+
+# Session bus, for the accessibility bridge of the end-to-end tests.
+if command -v dbus-daemon >/dev/null; then
+    dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+        3>"$session/bus.address" 4>"$session/bus.pid" 2>/dev/null || true
+    if [ -s "$session/bus.pid" ]; then
+        pids+=("$(cat "$session/bus.pid")")
+        DBUS_SESSION_BUS_ADDRESS=$(cat "$session/bus.address")
+        export DBUS_SESSION_BUS_ADDRESS
+    fi
+fi
+
+# Sound server with two null sinks: tests that record use nullsink alone, the others play into
+# quietsink (PULSE_SINK=quietsink) so they never spoil a recording.
+export XDG_RUNTIME_DIR="$session/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+cat >"$session/pulse.pa" <<PA
+load-module module-null-sink sink_name=nullsink rate=44100 channels=2
+load-module module-null-sink sink_name=quietsink rate=44100 channels=2
+set-default-sink nullsink
+load-module module-native-protocol-unix
+PA
+pulseaudio -n -F "$session/pulse.pa" --exit-idle-time=-1 --daemonize=yes --use-pid-file=yes \
+    --system=false --log-target=file:"$session/pulse.log" >/dev/null 2>&1 || true
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl info >/dev/null 2>&1 || { echo "with-desktop: PulseAudio did not start" >&2; cat "$session/pulse.log" >&2 || true; exit 1; }
+cp "$PULSE_RUNTIME_PATH/pid" "$session/pulse.pid" 2>/dev/null || true
+
+"$@"

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class Brisel_clock;
+class QAction;
+class QHBoxLayout;
+class QIntValidator;
+class QLabel;
+class QLineEdit;
+class QMediaPlayer;
+class QMenu;
+class QMouseEvent;
+class QMovie;
+class QPushButton;
+class QTimer;
+
+// The pet window: the one top-level window, holding every widget, player, timer, movie and the
+// clip catalogue for the life of the process. Its member functions live in the folder of the
+// subsystem that owns them: window/, character/, media/ and alarm/.
+class pet_init : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Scans the clip folders, then builds and shows the window. Throws ClipFolderError when a
+    // clip folder cannot be listed; no window exists then.
+    pet_init();
+    ~pet_init() override;
+
+    // ---- window (src/window/) ----
+    QLabel *giflabel = nullptr;
+    QMediaPlayer *player = nullptr; // voice player: welcome, hot-spot voices, farewell; volume 70
+    QMediaPlayer *music_player = nullptr; // track player, volume 30 at each track choice
+    int mouselag = 0; // 1 while a drag runs, 0 otherwise
+    std::optional<QPoint> _startPos; // press point of the running drag, in window coordinates
+    std::optional<QPoint> _endPos; // offset applied by the latest move of the running drag
+
+    // ---- context menu (src/window/context_menu.cpp) ----
+    QMenu *submenu = nullptr; // the menu of the latest request
+    QAction *exits = nullptr; // its "退出" entry
+
+    // ---- animation (src/character/animation.cpp) ----
+    int AnimeFlag = 0; // animation state: 0 greeting/idle, 1 idle, 2-6 and 9-11 reactions, 12-14 poses
+    int endflag = 0; // 1 once the farewell has run; the next tick ends the program
+    QTimer *timer = nullptr; // animation timer; its tick is finishgif
+    QMovie *gif0 = nullptr; // greeting
+    QMovie *gif1 = nullptr; // idle
+    QMovie *gif2 = nullptr; // open-eyed talk
+    QMovie *gif3 = nullptr; // talk to the left
+    QMovie *gif4 = nullptr; // talk to the right
+    QMovie *gif5 = nullptr; // laugh
+    QMovie *gif6 = nullptr; // talk upward
+    QMovie *gif9 = nullptr; // closed-eyed talk
+    QMovie *gif10 = nullptr; // wink
+    QMovie *gif11 = nullptr; // sad
+    QMovie *gif12 = nullptr; // recorder
+    QMovie *gif13 = nullptr; // singing
+    QMovie *gif14 = nullptr; // singing, for the babble clips
+
+    // ---- hot spots (src/character/hot_spots.cpp) ----
+    QPushButton *welcome = nullptr;
+    QPushButton *laugh_button = nullptr;
+    QPushButton *angry_button = nullptr;
+    QPushButton *head_button = nullptr;
+    QPushButton *head2_button = nullptr;
+    QPushButton *neck_button = nullptr;
+    QPushButton *earleft_button = nullptr;
+    QPushButton *earright_button = nullptr;
+    QPushButton *talk1_button = nullptr;
+    QPushButton *talk2_button = nullptr;
+
+    // ---- clip catalogue (src/media/catalogue.cpp) ----
+    QStringList LaughFile, AngryFile, CuteFile, nikoFile, headFile, talk1File, talk2File;
+    int LaughFileNum = 0, AngryFileNum = 0, CuteFileNum = 0, nikoFileNum = 0, headFileNum = 0,
+        talk1FileNum = 0, talk2FileNum = 0;
+    QStringList SingFilePath, MusicFilePath, BgmFilePath, ChaoFilePath;
+    QStringList SingFileName, MusicFileName, BgmFileName, ChaoFileName;
+    int SingFileNum = 0, MusicFileNum = 0, BgmFileNum = 0, ChaoFileNum = 0;
+
+    // ---- track bar (src/media/track_bar.cpp) ----
+    QTimer *timer2 = nullptr; // the one-second repeat poll
+    QLabel *music_name_label = nullptr;
+    QPushButton *music_start_button = nullptr;
+    QPushButton *music_puase_button = nullptr;
+    QPushButton *music_stop_button = nullptr;
+    QPushButton *music_menu_hide = nullptr;
+    QPushButton *music_exit_button = nullptr;
+    QList<QAction *> sings, bgms, musics, chaos; // entries of the latest menu, per track category
+
+    // ---- alarm panel (src/alarm/alarm_panel.cpp) ----
+    QPixmap pic_clock;
+    QLabel *pic_clocklabel = nullptr;
+    QLineEdit *hour_edit = nullptr;
+    QLineEdit *minute_edit = nullptr;
+    QLabel *hour_print = nullptr;
+    QLabel *minute_print = nullptr;
+    QPushButton *clock_button = nullptr;
+    QPushButton *cancel_clock_button = nullptr;
+    int clock_staus = 1; // 1 while no alarm counts (a start is allowed), 0 while one counts
+    Brisel_clock *a_Brisel_clock = nullptr; // the worker of the latest start
+
+public slots:
+    void finishgif();
+    void bye_bee();
+
+    void start_anime();
+    void laughspeak();
+    void angryspeak();
+    void neckspeak();
+    void headspeak();
+    void earspeak();
+    void talk1();
+    void talk2();
+
+    void sing();
+    void bgm();
+    void music();
+    void chao();
+    void music_about();
+    void testtt();
+
+    void clock();
+    void clock_on();
+    void clock_off();
+
+    void subMenuEvent();
+    void showcontextmenu(QPoint pos);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void InitMeau();
+    void initUI();
+
+    // Steps of initUI, each defined beside the subsystem it builds.
+    void createAnimationTimer();
+    void createRepeatPoll();
+    void createImageLabel();
+    void createMovies();
+    void startGreeting();
+    void createVoicePlayer();
+    void createHotSpots();
+    void createAlarmButtons();
+    void createTrackBar();
+    void createAlarmPanelWidgets();
+    void fillAlarmBand(QHBoxLayout *clockbox);
+    void fillTrackBand(QHBoxLayout *musicbox);
+    void layOutHotSpots();
+    void layOutWindow();
+    void setUpContextMenu();
+
+    // One step of the animation tick: stop a movie, show and start the next, set the state, and
+    // restart the timer when restartMsec > 0.
+    void showNextMovie(QMovie *stopped, QMovie *shown, int nextState, int restartMsec);
+
+    // ---- private state of the hot spots (src/character/) ----
+
+    // ---- private state of the track bar (src/media/) ----
+
+    // ---- private state of the context menu (src/window/context_menu.cpp) ----
+    // Called by mouseReleaseEvent for every release that reaches the window.
+    void contextMenuButtonReleased(QMouseEvent *event);
+
+    // ---- private state of the alarm panel (src/alarm/) ----
+    // Called by the destructor: no alarm thread may outlive the window.
+    void stopAlarmWorkers();
+};

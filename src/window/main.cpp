@@ -1,0 +1,20 @@
+#include "media/catalogue.h"
+#include "platform/platform_plugin.h"
+#include "window/TavelinMain.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    choosePlatformPlugin(argc, argv);
+    QApplication app(argc, argv);
+    try {
+        pet_init pet; // shows itself at the end of its construction
+        return app.exec();
+    } catch (const ClipFolderError &error) {
+        std::fprintf(stderr, "tavelin: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,110 @@
+#include "window/TavelinMain.h"
+
+#include "platform/asset_paths.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMouseEvent>
+
+pet_init::pet_init() : QWidget(nullptr)
+{
+    InitMeau();
+    initUI();
+}
+
+pet_init::~pet_init()
+{
+    stopAlarmWorkers();
+}
+
+void pet_init::initUI()
+{
+    AnimeFlag = 0;
+    endflag = 0;
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    createAnimationTimer();
+    createRepeatPoll();
+    createImageLabel();
+    createMovies();
+    startGreeting();
+    music_player = new QMediaPlayer(this);
+    createVoicePlayer();
+    createHotSpots();
+    createAlarmButtons();
+    createTrackBar();
+    createAlarmPanelWidgets();
+    layOutWindow();
+    setUpContextMenu();
+    show();
+}
+
+void pet_init::createImageLabel()
+{
+    giflabel = new QLabel(this);
+    giflabel->setScaledContents(false);
+    giflabel->setFixedWidth(720);
+    giflabel->setFixedHeight(600);
+}
+
+void pet_init::createVoicePlayer()
+{
+    player = new QMediaPlayer(this);
+    player->setMedia(QMediaContent(assetUrl(QStringLiteral("music/welcome.mp3"))));
+    player->setVolume(70);
+    player->play();
+}
+
+void pet_init::layOutWindow()
+{
+    auto *clockbox = new QHBoxLayout;
+    fillAlarmBand(clockbox);
+    auto *musicbox = new QHBoxLayout;
+    fillTrackBand(musicbox);
+    layOutHotSpots();
+
+    auto *mainbox = new QVBoxLayout;
+    mainbox->addLayout(clockbox);
+    mainbox->addWidget(giflabel);
+    mainbox->addLayout(musicbox);
+    // A top-level window grows when a band is shown but would not shrink when it hides again;
+    // this keeps the window exactly the size of what is shown.
+    mainbox->setSizeConstraint(QLayout::SetFixedSize);
+    setLayout(mainbox);
+}
+
+namespace {
+
+bool isDragButton(Qt::MouseButton button)
+{
+    return button == Qt::MiddleButton || button == Qt::RightButton || button == Qt::LeftButton;
+}
+
+} // namespace
+
+void pet_init::mousePressEvent(QMouseEvent *event)
+{
+    if (!isDragButton(event->button()))
+        return;
+    mouselag = 1;
+    _startPos = event->pos();
+}
+
+void pet_init::mouseMoveEvent(QMouseEvent *event)
+{
+    if (mouselag != 1 || !_startPos)
+        return;
+    _endPos = event->pos() - *_startPos;
+    move(pos() + *_endPos);
+}
+
+void pet_init::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isDragButton(event->button())) {
+        _startPos.reset();
+        _endPos.reset();
+        mouselag = 0;
+    }
+    contextMenuButtonReleased(event);
+}
