@@ -1,0 +1,80 @@
+"""The real program on a real X server and sound server: the greeting, dragging, and a start-up
+that cannot find its clips."""
+
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+import petdriver as pd
+
+
+def figure_centre(pet):
+    x, y = pet.image_label_origin()
+    fx, fy, fw, fh = pd.FIGURE_RECT
+    return x + fx + fw // 2, y + fy + fh // 2 + 100  # below the test movies' moving mark
+
+
+def colour_at(point):
+    return pd.screenshot((point[0], point[1], 1, 1)).pixel(0, 0)
+
+
+class GreetingTest(unittest.TestCase):
+    def test_greets_then_idles_and_is_heard(self):
+        greeting = pd.movie_colour("image/init1.gif")
+        idle = pd.movie_colour("image/main.gif")
+        with pd.asset_folder() as assets, pd.Recorder() as recording:
+            with pd.Pet(assets) as pet:
+                shown_at = time.monotonic()
+                centre = figure_centre(pet)
+                first = pd.wait_until(lambda: pd.colours_near(colour_at(centre), greeting), 3)
+                self.assertTrue(first, "the greeting movie did not show")
+                idle_seen = pd.wait_until(lambda: pd.colours_near(colour_at(centre), idle), 5)
+                idle_after = time.monotonic() - pet.started_at
+                self.assertTrue(idle_seen, "the idle movie did not replace the greeting")
+                # The first tick comes 2000 ms after the greeting started, shortly before the
+                # window was shown.
+                self.assertGreater(idle_after, 1.6)
+                self.assertLess(time.monotonic() - shown_at, 3.5)
+                # Around the figure the desktop shows through.
+                x, y = pet.image_label_origin()
+                self.assertFalse(pd.colours_near(colour_at((x + 20, y + 20)), idle, 40))
+                time.sleep(0.5)
+            recording.stop()
+            samples = recording.samples()
+            spans = pd.tone_spans(samples, pd.TONES["welcome"])
+            self.assertTrue(spans, "the welcome clip was not heard")
+            heard = sum(end - start for start, end in spans)
+            self.assertGreater(heard, 0.6)
+
+    def test_drags_with_left_and_middle_buttons(self):
+        with pd.asset_folder() as assets, pd.Pet(assets) as pet:
+            for button in (1, 2):
+                x, y, _, _ = pet.geometry()
+                origin = pet.image_label_origin()
+                grab = (origin[0] + 8, origin[1] + 8)
+                pd.drag(grab, (grab[0] + 150, grab[1] + 90), button=button)
+                moved = pd.wait_until(lambda: pet.geometry()[:2] == (x + 150, y + 90), 2)
+                self.assertTrue(moved, "button %d: window at %s, not %s"
+                                % (button, pet.geometry()[:2], (x + 150, y + 90)))
+
+
+class MissingClipFolderTest(unittest.TestCase):
+    def test_stops_with_one_sentence_and_status_one(self):
+        with pd.asset_folder() as assets:
+            shutil.rmtree(os.path.join(assets, "music", "cute"))
+            pet = pd.Pet(assets).start(wait_for_window=False)
+            with pet:
+                status = pet.wait(timeout=10)
+                message = pet.stderr().strip()
+            self.assertEqual(status, 1)
+            self.assertEqual(message,
+                             'tavelin: cannot read the clip folder "music/cute": it does not exist')
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                    str(pet.proc.pid)], capture_output=True, text=True)
+            self.assertEqual(found.stdout.strip(), "")
+
+
+if __name__ == "__main__":
+    pd.main()

@@ -1,0 +1,246 @@
+// The animation state machine: start-up, every step of the tick, and the farewell.
+#include "asset_dir.h"
+#include "platform/asset_paths.h"
+#include "window/TavelinMain.h"
+
+#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMovie>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int untouchedInterval = 777; // an interval no step uses: "left running"
+
+QMovie *movieOf(pet_init &pet, int state)
+{
+    switch (state) {
+    case 0: return pet.gif0;
+    case 1: return pet.gif1;
+    case 2: return pet.gif2;
+    case 3: return pet.gif3;
+    case 4: return pet.gif4;
+    case 5: return pet.gif5;
+    case 6: return pet.gif6;
+    case 9: return pet.gif9;
+    case 10: return pet.gif10;
+    case 11: return pet.gif11;
+    case 12: return pet.gif12;
+    case 13: return pet.gif13;
+    case 14: return pet.gif14;
+    }
+    return nullptr;
+}
+
+// Puts the window into a state as a click or a track choice would: its movie shown and running.
+void enterState(pet_init &pet, int state)
+{
+    QMovie *movie = movieOf(pet, state);
+    pet.giflabel->setMovie(movie);
+    movie->start();
+    pet.AnimeFlag = state;
+    pet.timer->start(untouchedInterval);
+}
+
+// Runs one tick inside the application's event loop, as the program does, so the quit of a
+// farewell tick ends that loop with its status.
+int tickInEventLoop(pet_init &pet, qint64 *elapsedMsec)
+{
+    QElapsedTimer clock;
+    QTimer::singleShot(0, &pet, [&] {
+        clock.start();
+        pet.finishgif();
+        QTimer::singleShot(3000, &pet, [] { QCoreApplication::exit(-1); }); // only if quit never came
+    });
+    const int status = QCoreApplication::exec();
+    *elapsedMsec = clock.elapsed();
+    return status;
+}
+
+} // namespace
+
+class AnimationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpGreets();
+    void tick_data();
+    void tick();
+    void idleMovieIsNeverStopped();
+    void laterTicksInStateZeroChangeNothing();
+    void farewell_data();
+    void farewell();
+    void secondFarewellRestartsTheCountdown();
+
+private:
+    std::unique_ptr<testsupport::AssetDir> m_assets;
+    std::unique_ptr<pet_init> m_pet;
+};
+
+void AnimationTest::init()
+{
+    m_assets = std::make_unique<testsupport::AssetDir>();
+    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
+    m_pet = std::make_unique<pet_init>();
+}
+
+void AnimationTest::cleanup()
+{
+    m_pet.reset();
+    m_assets.reset();
+}
+
+void AnimationTest::startUpGreets()
+{
+    pet_init &pet = *m_pet;
+    QCOMPARE(pet.AnimeFlag, 0);
+    QCOMPARE(pet.endflag, 0);
+    QCOMPARE(pet.giflabel->movie(), pet.gif0);
+    QCOMPARE(pet.gif0->state(), QMovie::Running);
+    QVERIFY(pet.timer->isActive());
+    QCOMPARE(pet.timer->interval(), 2000);
+    QVERIFY(!pet.timer->isSingleShot());
+    QCOMPARE(pet.gif0->fileName(), assetFilePath("image/init1.gif"));
+    QCOMPARE(pet.gif0->frameCount(), 2);
+    QCOMPARE(pet.player->media().request().url(), assetUrl("music/welcome.mp3"));
+    QCOMPARE(pet.player->volume(), 70);
+    QVERIFY(pet.isVisible());
+}
+
+void AnimationTest::tick_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("stopped"); // state whose movie is stopped, -1 for none
+    QTest::addColumn<int>("shown"); // state whose movie is then on the label
+    QTest::addColumn<int>("next");
+    QTest::addColumn<int>("interval"); // untouchedInterval when the timer is left running
+
+    QTest::newRow("0 greeting") << 0 << 0 << 1 << 0 << untouchedInterval;
+    QTest::newRow("2 open-eyed talk") << 2 << 2 << 0 << 0 << 2000;
+    QTest::newRow("3 left talk") << 3 << 3 << 10 << 10 << 2100;
+    QTest::newRow("4 right talk") << 4 << 4 << 10 << 10 << 2000;
+    QTest::newRow("5 laugh") << 5 << 5 << 1 << 1 << untouchedInterval;
+    QTest::newRow("6 up talk") << 6 << 6 << 1 << 1 << untouchedInterval;
+    QTest::newRow("9 closed-eyed talk") << 9 << 9 << 0 << 0 << 2000;
+    QTest::newRow("10 wink") << 10 << 10 << 1 << 1 << untouchedInterval;
+    QTest::newRow("11 sad") << 11 << 11 << 1 << 1 << untouchedInterval;
+    QTest::newRow("1 idle") << 1 << -1 << 1 << 1 << untouchedInterval;
+    QTest::newRow("12 recorder") << 12 << -1 << 12 << 12 << untouchedInterval;
+    QTest::newRow("13 singing") << 13 << -1 << 13 << 13 << untouchedInterval;
+    QTest::newRow("14 singing babble") << 14 << -1 << 14 << 14 << untouchedInterval;
+}
+
+void AnimationTest::tick()
+{
+    QFETCH(int, state);
+    QFETCH(int, stopped);
+    QFETCH(int, shown);
+    QFETCH(int, next);
+    QFETCH(int, interval);
+    pet_init &pet = *m_pet;
+    enterState(pet, state);
+
+    pet.finishgif();
+
+    if (stopped >= 0 && stopped != shown)
+        QCOMPARE(movieOf(pet, stopped)->state(), QMovie::NotRunning);
+    QCOMPARE(pet.giflabel->movie(), movieOf(pet, shown));
+    QCOMPARE(movieOf(pet, shown)->state(), QMovie::Running);
+    QCOMPARE(pet.AnimeFlag, next);
+    QVERIFY(pet.timer->isActive());
+    QCOMPARE(pet.timer->interval(), interval);
+    QCOMPARE(pet.endflag, 0);
+}
+
+void AnimationTest::idleMovieIsNeverStopped()
+{
+    pet_init &pet = *m_pet;
+    pet.finishgif(); // greeting to idle
+    QCOMPARE(pet.gif1->state(), QMovie::Running);
+    for (int state : {2, 3, 4, 5, 6, 9, 11}) {
+        enterState(pet, state);
+        for (int tick = 0; tick < 3; ++tick) {
+            pet.finishgif();
+            QCOMPARE(pet.gif1->state(), QMovie::Running);
+        }
+    }
+    // A reaction's movie replaced before its tick keeps running unseen.
+    enterState(pet, 5);
+    enterState(pet, 6);
+    QCOMPARE(pet.gif5->state(), QMovie::Running);
+}
+
+void AnimationTest::laterTicksInStateZeroChangeNothing()
+{
+    pet_init &pet = *m_pet;
+    pet.finishgif();
+    QCOMPARE(pet.giflabel->movie(), pet.gif1);
+    QCOMPARE(pet.gif0->state(), QMovie::NotRunning);
+    pet.finishgif();
+    pet.finishgif();
+    QCOMPARE(pet.AnimeFlag, 0);
+    QCOMPARE(pet.giflabel->movie(), pet.gif1);
+    QCOMPARE(pet.gif1->state(), QMovie::Running);
+    QCOMPARE(pet.gif0->state(), QMovie::NotRunning);
+    QCOMPARE(pet.timer->interval(), 2000);
+}
+
+void AnimationTest::farewell_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("finalState");
+    QTest::addColumn<int>("finalMovie"); // state whose movie is on the label at the end
+    QTest::newRow("greeting or idle in state 0") << 0 << 0 << 1;
+    QTest::newRow("idle") << 1 << 1 << 0;
+    QTest::newRow("left talk pending") << 3 << 10 << 10;
+}
+
+void AnimationTest::farewell()
+{
+    QFETCH(int, state);
+    QFETCH(int, finalState);
+    QFETCH(int, finalMovie);
+    pet_init &pet = *m_pet;
+    if (state == 0)
+        pet.finishgif(); // the idle movie is up, the state still 0
+    else
+        enterState(pet, state);
+
+    pet.bye_bee();
+    QCOMPARE(pet.player->media().request().url(), assetUrl("music/byebee.mp3"));
+    QCOMPARE(pet.player->volume(), 70);
+    QCOMPARE(pet.giflabel->movie(), pet.gif0);
+    QCOMPARE(pet.gif0->state(), QMovie::Running);
+    QCOMPARE(pet.timer->interval(), 2000);
+    QCOMPARE(pet.endflag, 1);
+    QCOMPARE(pet.AnimeFlag, state);
+
+    qint64 elapsed = 0;
+    QCOMPARE(tickInEventLoop(pet, &elapsed), 0);
+    QVERIFY2(elapsed >= 950, qPrintable(QString::number(elapsed)));
+    QCOMPARE(pet.AnimeFlag, finalState);
+    QCOMPARE(pet.giflabel->movie(), movieOf(pet, finalMovie));
+}
+
+void AnimationTest::secondFarewellRestartsTheCountdown()
+{
+    pet_init &pet = *m_pet;
+    pet.bye_bee();
+    pet.timer->start(300); // as if most of the countdown had passed
+    pet.bye_bee();
+    QCOMPARE(pet.timer->interval(), 2000);
+    QVERIFY(pet.timer->remainingTime() > 1500);
+    QCOMPARE(pet.endflag, 1);
+}
+
+QTEST_MAIN(AnimationTest)
+#include "tst_animation.moc"

@@ -1,0 +1,170 @@
+// The pet window: its settings and layout at start-up, and dragging it with the mouse.
+#include "asset_dir.h"
+#include "window/TavelinMain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(Qt::MouseButton)
+
+namespace {
+
+// Sends a mouse event as the window system would: the position is the pointer's global position
+// seen from the receiving widget at this moment.
+void sendMouse(QWidget *receiver, QEvent::Type type, Qt::MouseButton button,
+               Qt::MouseButtons held, const QPoint &globalPos)
+{
+    const QPoint local = receiver->mapFromGlobal(globalPos);
+    QMouseEvent event(type, local, receiver->window()->mapFromGlobal(globalPos), globalPos, button,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &event);
+}
+
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void settingsAndLayoutAtStartUp();
+    void dragKeepsTheGrabbedPointUnderThePointer_data();
+    void dragKeepsTheGrabbedPointUnderThePointer();
+    void otherButtonsNeverDrag();
+    void releaseEndsTheDrag();
+
+private:
+    std::unique_ptr<testsupport::AssetDir> m_assets;
+    std::unique_ptr<pet_init> m_pet;
+};
+
+void WindowTest::init()
+{
+    m_assets = std::make_unique<testsupport::AssetDir>();
+    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
+    m_pet = std::make_unique<pet_init>();
+    m_pet->move(200, 150);
+    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
+}
+
+void WindowTest::cleanup()
+{
+    m_pet.reset();
+    m_assets.reset();
+}
+
+void WindowTest::settingsAndLayoutAtStartUp()
+{
+    pet_init &pet = *m_pet;
+    QVERIFY(pet.isWindow());
+    QVERIFY(!pet.parentWidget());
+    QCOMPARE(pet.windowFlags() & ~Qt::WindowType_Mask, Qt::FramelessWindowHint);
+    QCOMPARE(pet.windowType(), Qt::Window);
+    QVERIFY(pet.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!pet.hasMouseTracking());
+
+    QCOMPARE(pet.giflabel->size(), QSize(720, 600));
+    QVERIFY(!pet.giflabel->hasScaledContents());
+    QCOMPARE(pet.giflabel->parentWidget(), &pet);
+    QCOMPARE(pet.mouselag, 0);
+    QVERIFY(!pet._startPos);
+    QVERIFY(!pet._endPos);
+
+    // Both bands are hidden: the window is the image label inside the layout's margins.
+    auto *mainbox = qobject_cast<QVBoxLayout *>(pet.layout());
+    QVERIFY(mainbox);
+    QCOMPARE(mainbox->count(), 3);
+    QVERIFY(mainbox->itemAt(0)->layout());
+    QCOMPARE(mainbox->itemAt(1)->widget(), pet.giflabel);
+    QVERIFY(mainbox->itemAt(2)->layout());
+    const QMargins margins = mainbox->contentsMargins();
+    QCOMPARE(pet.size(), QSize(720 + margins.left() + margins.right(),
+                               600 + margins.top() + margins.bottom()));
+    const QList<QWidget *> children = pet.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child != pet.giflabel && !child->isWindow())
+            QVERIFY2(!child->isVisible(), qPrintable(child->metaObject()->className()));
+    }
+}
+
+void WindowTest::dragKeepsTheGrabbedPointUnderThePointer_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("onTheImage"); // pressed on the image label rather than the margin
+    QTest::newRow("left on the image") << Qt::LeftButton << true;
+    QTest::newRow("middle on the image") << Qt::MiddleButton << true;
+    QTest::newRow("right on the image") << Qt::RightButton << true;
+    QTest::newRow("left on the margin") << Qt::LeftButton << false;
+}
+
+void WindowTest::dragKeepsTheGrabbedPointUnderThePointer()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, onTheImage);
+    pet_init &pet = *m_pet;
+    const QPoint grab = onTheImage ? pet.giflabel->geometry().topLeft() + QPoint(5, 5) // no hot spot there
+                                   : QPoint(2, 2);
+    QPoint pointer = pet.mapToGlobal(grab);
+    QWidget *pressed = onTheImage ? static_cast<QWidget *>(pet.giflabel) : &pet;
+    sendMouse(pressed, QEvent::MouseButtonPress, button, button, pointer);
+    QCOMPARE(pet.mouselag, 1);
+    QCOMPARE(pet._startPos, std::optional<QPoint>(grab));
+
+    // A long, fast path: big jumps in every direction, the window following each one.
+    const QVector<QPoint> steps{{1, 0}, {350, 120}, {-600, 40}, {0, -333}, {900, 500}, {-1, -1}};
+    for (const QPoint &step : steps) {
+        pointer += step;
+        sendMouse(&pet, QEvent::MouseMove, Qt::NoButton, button, pointer);
+        QCOMPARE(pet.mapToGlobal(grab), pointer);
+        QCOMPARE(pet._endPos, std::optional<QPoint>(step));
+    }
+    sendMouse(&pet, QEvent::MouseButtonRelease, button, Qt::NoButton, pointer);
+    QCOMPARE(pet.mouselag, 0);
+}
+
+void WindowTest::otherButtonsNeverDrag()
+{
+    pet_init &pet = *m_pet;
+    const QPoint start = pet.pos();
+    QPoint pointer = pet.mapToGlobal(QPoint(10, 10));
+    for (Qt::MouseButton side : {Qt::BackButton, Qt::ForwardButton}) {
+        sendMouse(&pet, QEvent::MouseButtonPress, side, side, pointer);
+        QCOMPARE(pet.mouselag, 0);
+        QVERIFY(!pet._startPos);
+        pointer += QPoint(80, 60);
+        sendMouse(&pet, QEvent::MouseMove, Qt::NoButton, side, pointer);
+        sendMouse(&pet, QEvent::MouseButtonRelease, side, Qt::NoButton, pointer);
+        QCOMPARE(pet.pos(), start);
+    }
+}
+
+void WindowTest::releaseEndsTheDrag()
+{
+    pet_init &pet = *m_pet;
+    QPoint pointer = pet.mapToGlobal(QPoint(10, 10));
+    sendMouse(&pet, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, pointer);
+    pointer += QPoint(30, 30);
+    sendMouse(&pet, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, pointer);
+    // A side button's release does not end a drag of the left button.
+    sendMouse(&pet, QEvent::MouseButtonRelease, Qt::BackButton, Qt::LeftButton, pointer);
+    QCOMPARE(pet.mouselag, 1);
+    sendMouse(&pet, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, pointer);
+    QCOMPARE(pet.mouselag, 0);
+    QVERIFY(!pet._startPos);
+    QVERIFY(!pet._endPos);
+
+    const QPoint after = pet.pos();
+    sendMouse(&pet, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, pointer + QPoint(50, 50));
+    QCOMPARE(pet.pos(), after);
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
