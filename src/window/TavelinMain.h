@@ -164,12 +164,35 @@ private:
     void showNextMovie(QMovie *stopped, QMovie *shown, int nextState, int restartMsec);
 
     // ---- private state of the hot spots (src/character/) ----
+    // Shows a reaction movie, enters its state and restarts the animation timer at its interval.
+    void startReaction(QMovie *movie, int state, int intervalMsec);
+    // Plays a clip drawn uniformly from a voice category; a category without clips plays nothing.
+    void playVoice(const QStringList &clips, int clipCount);
 
     // ---- private state of the track bar (src/media/) ----
+    // 1 while the repeat poll may restart the track at its end: set by a track choice and the
+    // start button, cleared by pause, stop and "退出". After a track has ended stop() does
+    // nothing (position still equals duration), so without it the next poll would undo a stop.
+    int trackMayRepeat = 0;
+    // The bar's label and its five buttons, in the order they are shown.
+    QList<QWidget *> trackBarWidgets() const;
+    // Plays the track whose entry sent the signal; false, changing nothing, for any other sender.
+    bool chooseTrack(const QList<QAction *> &entries, int clipCount, const QStringList &clips,
+                     const QStringList &names);
+    // The pose of a song, recorder or babble track; the animation timer is left alone.
+    void showTrackPose(QMovie *movie, int state);
 
     // ---- private state of the context menu (src/window/context_menu.cpp) ----
     // Called by mouseReleaseEvent for every release that reaches the window.
     void contextMenuButtonReleased(QMouseEvent *event);
+    // Sees every menu request on the image label before it becomes customContextMenuRequested;
+    // true holds it back until the right button is released.
+    bool holdMenuRequestUntilRelease(QEvent *event);
+    // 1 from a right press on the image that asked for the menu until that button's release.
+    int menuAwaitsRelease = 0;
+    // Adds one entry per track to a category's submenu and refills its entry list.
+    void addTrackEntries(QMenu *categoryMenu, QList<QAction *> &entries, int clipCount,
+                         const QStringList &names, void (pet_init::*trackSlot)());
 
     // ---- private state of the alarm panel (src/alarm/) ----
     // Called by the destructor: no alarm thread may outlive the window.
