@@ -195,6 +195,14 @@ private:
                          const QStringList &names, void (pet_init::*trackSlot)());
 
     // ---- private state of the alarm panel (src/alarm/) ----
-    // Called by the destructor: no alarm thread may outlive the window.
+    // Called by the destructor and at the end of the event loop: every worker still running is
+    // shut and waited for, so no alarm thread outlives the window.
     void stopAlarmWorkers();
+    // Shows or hides the seven panel widgets together.
+    void setAlarmPanelVisible(bool visible);
+    // Replaces a_Brisel_clock by a started worker; the replaced one is deleted once its thread
+    // has ended.
+    void startAlarmWorker(int hour, int minute);
+    QIntValidator *hourValidator = nullptr; // 0..23
+    QIntValidator *minuteValidator = nullptr; // 0..59
 };

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <mutex>
+#include <vector>
+
+// The alarm's sound call, with the contract of Windows' PlaySound for the two uses it has:
+//   Ring:  PlaySound("music/wendro.wav", SND_ASYNC) starts the WAV file and returns at once; the
+//          sound plays once, without repeating. A new Ring cuts off the sound that is playing.
+//   Purge: PlaySound(nullptr, SND_PURGE) stops the sound that is playing.
+// It may be called from any thread. A missing or unreadable file plays nothing. The result says
+// whether the call was taken; the alarm does not look at it.
+namespace sound {
+
+// Our own flags, with the values of the Windows ones, so callers need no Windows header.
+inline constexpr unsigned SND_ASYNC = 0x0001;
+inline constexpr unsigned SND_PURGE = 0x0040;
+
+bool PlaySound(const char *soundPath, unsigned flags);
+
+// What each platform provides behind PlaySound: play_sound_windows.cpp calls the real PlaySound,
+// play_sound_pulse.cpp plays through PulseAudio.
+bool platformPlaySound(const char *soundPath, unsigned flags);
+
+// Where PlaySound sends its calls. Tests put their own in place of the platform's.
+class SoundSink
+{
+public:
+    virtual ~SoundSink() = default;
+    virtual bool playSound(const char *soundPath, unsigned flags) = 0;
+};
+
+// Routes PlaySound to sink from now on; nullptr restores the platform's sound. Returns the sink
+// that was in place (nullptr for the platform's).
+SoundSink *installSoundSink(SoundSink *sink);
+
+// A sink that plays nothing and remembers every call, with the thread that made it. It installs
+// itself for its lifetime.
+class SoundCallRecorder : public SoundSink
+{
+public:
+    struct Call
+    {
+        QString soundPath; // empty for a null sound
+        bool nullSound = false;
+        unsigned flags = 0;
+        QThread *thread = nullptr;
+    };
+
+    SoundCallRecorder();
+    ~SoundCallRecorder() override;
+    SoundCallRecorder(const SoundCallRecorder &) = delete;
+    SoundCallRecorder &operator=(const SoundCallRecorder &) = delete;
+
+    bool playSound(const char *soundPath, unsigned flags) override;
+    std::vector<Call> calls() const;
+    void clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Call> m_calls;
+    SoundSink *m_previous = nullptr;
+};
+
+} // namespace sound

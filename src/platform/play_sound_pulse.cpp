@@ -1,0 +1,211 @@
+#include "platform/play_sound.h"
+
+#include "platform/wav_file.h"
+
+#include <QFile>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Each write holds about 10 ms and the server keeps about 40 ms queued, so a purge is heard
+// within a few tens of milliseconds.
+constexpr int writeMsec = 10;
+constexpr int queuedMsec = 40;
+// A WAV file larger than this is refused rather than read into memory.
+constexpr qint64 largestFile = qint64(512) * 1024 * 1024;
+
+std::optional<WavSound> loadWav(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestFile)
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    return parseWav(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                    std::size_t(bytes.size()));
+}
+
+pa_sample_format_t serverFormat(WavSound::Encoding encoding)
+{
+    switch (encoding) {
+    case WavSound::Encoding::Unsigned8:
+        return PA_SAMPLE_U8;
+    case WavSound::Encoding::Signed16:
+        return PA_SAMPLE_S16LE;
+    case WavSound::Encoding::Signed24:
+        return PA_SAMPLE_S24LE;
+    case WavSound::Encoding::Signed32:
+        return PA_SAMPLE_S32LE;
+    case WavSound::Encoding::Float32:
+    case WavSound::Encoding::Float64:
+        return PA_SAMPLE_FLOAT32LE;
+    }
+    return PA_SAMPLE_INVALID;
+}
+
+// The sound server has no 64-bit float samples; 32 bits lose nothing that can be heard.
+void narrowFloat64(WavSound &sound)
+{
+    if (sound.encoding != WavSound::Encoding::Float64)
+        return;
+    std::vector<uint8_t> narrowed(sound.samples.size() / 2);
+    for (std::size_t i = 0; i * 8 < sound.samples.size(); ++i) {
+        double wide;
+        std::memcpy(&wide, sound.samples.data() + i * 8, 8);
+        const float narrow = float(wide);
+        std::memcpy(narrowed.data() + i * 4, &narrow, 4);
+    }
+    sound.samples.swap(narrowed);
+    sound.encoding = WavSound::Encoding::Float32;
+}
+
+// One playback thread plays one sound at a time. Every Ring and Purge bumps the generation; the
+// sound being played stops as soon as its generation is no longer the current one.
+class AlarmPlayer
+{
+public:
+    ~AlarmPlayer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quitting = true;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void ring(const char *path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { playLoop(); });
+        m_pending = std::string(path);
+        ++m_generation;
+        m_wake.notify_all();
+    }
+
+    // Returns once the sound that was playing is off the server, so what follows is silence; a
+    // server that stopped answering cannot hold the caller longer than half a second.
+    void purge()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_pending.reset();
+        ++m_generation;
+        m_wake.notify_all();
+        m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return !m_playing; });
+    }
+
+private:
+    void playLoop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quitting || m_pending; });
+            if (m_quitting)
+                return;
+            const std::string path = *m_pending;
+            m_pending.reset();
+            const uint64_t generation = m_generation;
+            m_playing = true;
+            lock.unlock();
+            play(path, generation);
+            lock.lock();
+            m_playing = false;
+            m_wake.notify_all();
+        }
+    }
+
+    bool isCurrent(uint64_t generation)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return generation == m_generation;
+    }
+
+    void play(const std::string &path, uint64_t generation)
+    {
+        std::optional<WavSound> sound = loadWav(path);
+        if (!sound || sound->samples.empty() || !isCurrent(generation))
+            return;
+        narrowFloat64(*sound);
+
+        pa_sample_spec spec;
+        spec.format = serverFormat(sound->encoding);
+        spec.rate = uint32_t(sound->sampleRate);
+        spec.channels = uint8_t(sound->channels);
+        pa_channel_map channelMap;
+        pa_channel_map_init_extend(&channelMap, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+        const std::size_t frameBytes = pa_frame_size(&spec);
+        const std::size_t writeBytes
+                = std::max<std::size_t>(1, pa_usec_to_bytes(writeMsec * 1000, &spec) / frameBytes)
+                * frameBytes;
+        pa_buffer_attr buffer;
+        buffer.maxlength = uint32_t(-1);
+        buffer.tlength = uint32_t(pa_usec_to_bytes(queuedMsec * 1000, &spec));
+        buffer.prebuf = uint32_t(-1);
+        buffer.minreq = uint32_t(writeBytes);
+        buffer.fragsize = uint32_t(-1);
+
+        int error = 0;
+        pa_simple *stream = pa_simple_new(nullptr, "tavelin", PA_STREAM_PLAYBACK, nullptr, "alarm",
+                                          &spec, &channelMap, &buffer, &error);
+        if (!stream)
+            return;
+        bool cut = false;
+        for (std::size_t at = 0; at < sound->samples.size(); at += writeBytes) {
+            if (!isCurrent(generation)) {
+                cut = true;
+                break;
+            }
+            const std::size_t bytes = std::min(writeBytes, sound->samples.size() - at);
+            if (pa_simple_write(stream, sound->samples.data() + at, bytes, &error) < 0) {
+                cut = true;
+                break;
+            }
+        }
+        if (cut || !isCurrent(generation))
+            pa_simple_flush(stream, &error);
+        else
+            pa_simple_drain(stream, &error);
+        pa_simple_free(stream);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    std::optional<std::string> m_pending; // a sound rung and not yet taken by the thread
+    uint64_t m_generation = 0;
+    bool m_playing = false;
+    bool m_quitting = false;
+};
+
+AlarmPlayer &alarmPlayer()
+{
+    static AlarmPlayer player;
+    return player;
+}
+
+} // namespace
+
+// Every call plays asynchronously; flags other than SND_PURGE change nothing.
+bool sound::platformPlaySound(const char *soundPath, unsigned flags)
+{
+    if ((flags & SND_PURGE) || !soundPath) {
+        alarmPlayer().purge();
+        return true;
+    }
+    alarmPlayer().ring(soundPath);
+    return true;
+}
