@@ -25,6 +25,7 @@ Brisel_clock::~Brisel_clock()
 {
     shut();
     wait();
+    m_runReturned.load(std::memory_order_acquire);
 }
 
 void Brisel_clock::shut()
@@ -49,6 +50,12 @@ bool Brisel_clock::pollOnce()
 }
 
 void Brisel_clock::run()
+{
+    runPolls();
+    m_runReturned.store(true, std::memory_order_release);
+}
+
+void Brisel_clock::runPolls()
 {
     int flag = 1; // ring pending: 1 until the worker rings, never again after
     for (;;) {

@@ -26,7 +26,9 @@ public:
     int my_minute; // minute to ring at, compared with the local minute 0..59
     std::atomic<int> flag1 {1}; // 1 while run's outer loop goes on; shut sets it to 0
     std::atomic<int> flag2 {1}; // 1 while the time poll goes on; shut sets it to 0
-    int wavflag = 0; // 1 from the ring until the purge; touched by the worker thread alone
+    // 1 from the ring until the purge. Only the worker writes it; atomic so that another thread
+    // may read it once the worker has ended.
+    std::atomic<int> wavflag {0};
 
 protected:
     void run() override;
@@ -34,6 +36,11 @@ protected:
 private:
     // Reads the clock, sleeps one second and tells whether the reading showed the alarm time.
     bool pollOnce();
+    void runPolls();
     // Released by shut, so a worker that has rung sleeps until it is shut instead of spinning.
     QSemaphore m_shutSignal;
+    // Set as run returns. QThread::wait already orders the thread's last writes before its own
+    // return, but inside Qt, where ThreadSanitizer cannot see; reading this after wait() makes
+    // that order visible to it.
+    std::atomic<bool> m_runReturned {false};
 };

@@ -1,0 +1,413 @@
+// The alarm worker on a clock of the test's own: when it rings, that it rings once, how every
+// cancel plays out, and that a shut landing at any moment never leaves a sound playing.
+#include "alarm/clock.h"
+#include "platform/play_sound.h"
+#include "platform/wall_clock.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <random>
+
+namespace {
+
+// A wall clock that starts at a given time and moves one second per sleep, at once. It can be set
+// forward once (a jump), and it can hold its sleeps until the test lets them go.
+class FakeClock : public WallClock
+{
+public:
+    explicit FakeClock(const QDateTime &start)
+        : m_now(start)
+        , m_previous(installWallClock(this))
+    {
+    }
+    ~FakeClock() override { installWallClock(m_previous); }
+
+    std::tm localTimeNow() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_samples;
+        const QDate date = m_now.date();
+        const QTime time = m_now.time();
+        std::tm broken {};
+        broken.tm_year = date.year() - 1900;
+        broken.tm_mon = date.month() - 1;
+        broken.tm_mday = date.day();
+        broken.tm_hour = time.hour();
+        broken.tm_min = time.minute();
+        broken.tm_sec = time.second();
+        return broken;
+    }
+
+    void sleepOneSecond() override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_holding) {
+            m_sleeping = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_holding; });
+            m_sleeping = false;
+        }
+        m_now = m_now.addSecs(1);
+        if (m_jumpFrom.isValid() && m_now == m_jumpFrom) {
+            m_now = m_jumpTo;
+            m_jumpFrom = QDateTime();
+        }
+    }
+
+    // When the clock would next show from, it shows to instead.
+    void setJump(const QDateTime &from, const QDateTime &to)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jumpFrom = from;
+        m_jumpTo = to;
+    }
+
+    void holdSleeps()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = true;
+    }
+
+    void releaseSleeps()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = false;
+        m_changed.notify_all();
+    }
+
+    bool waitUntilSleeping()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_sleeping; });
+    }
+
+    QDateTime now() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_now;
+    }
+
+    int samples() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QDateTime m_now;
+    QDateTime m_jumpFrom, m_jumpTo;
+    int m_samples = 0;
+    bool m_holding = false;
+    bool m_sleeping = false;
+    WallClock *m_previous = nullptr;
+};
+
+// Records the sound calls and, for each, what the clock showed and when it came.
+class TimedRecorder : public sound::SoundCallRecorder
+{
+public:
+    explicit TimedRecorder(const FakeClock &clock)
+        : m_clock(clock)
+    {
+        m_elapsed.start();
+    }
+
+    bool playSound(const char *soundPath, unsigned flags) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_shownAt.push_back(m_clock.now());
+            m_msecAt.push_back(m_elapsed.nsecsElapsed() / 1000000.0);
+        }
+        return SoundCallRecorder::playSound(soundPath, flags);
+    }
+
+    QDateTime shownAtCall(int index) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_shownAt.at(std::size_t(index));
+    }
+
+    double msecAtCall(int index) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_msecAt.at(std::size_t(index));
+    }
+
+    double msecNow() const { return m_elapsed.nsecsElapsed() / 1000000.0; }
+
+    // The calls in brief: "ring" for the alarm sound with SND_ASYNC, "purge" for a null sound with
+    // SND_PURGE, "other" for anything else.
+    QStringList kinds() const
+    {
+        QStringList kinds;
+        for (const Call &call : calls()) {
+            if (call.soundPath == "music/wendro.wav" && call.flags == sound::SND_ASYNC)
+                kinds << "ring";
+            else if (call.nullSound && call.flags == sound::SND_PURGE)
+                kinds << "purge";
+            else
+                kinds << "other";
+        }
+        return kinds;
+    }
+
+private:
+    const FakeClock &m_clock;
+    mutable std::mutex m_mutex;
+    std::vector<QDateTime> m_shownAt;
+    std::vector<double> m_msecAt;
+    QElapsedTimer m_elapsed;
+};
+
+QDateTime at(const char *text)
+{
+    QDateTime time = QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss");
+    time.setTimeSpec(Qt::UTC); // no daylight-saving gaps in the fake clock
+    return time;
+}
+
+// A full day of polls takes a while under ThreadSanitizer.
+constexpr int dayTimeoutMsec = 60000;
+
+} // namespace
+
+// Under ThreadSanitizer: a QThread's end is signalled through Qt's own futex-based mutex, which the
+// sanitizer cannot see, so it takes the destruction of the thread's wait condition after wait()
+// for a race with the wake-up that ended the wait.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:QWaitCondition::~QWaitCondition\n";
+}
+
+class AlarmWorkerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructionSetsTheFlags();
+    void ringsOnceAtTheAlarmTime_data();
+    void ringsOnceAtTheAlarmTime();
+    void neverRingsATimeTheClockNeverShows_data();
+    void neverRingsATimeTheClockNeverShows();
+    void shutDuringAPoll_data();
+    void shutDuringAPoll();
+    void shutAtAnyMomentNeverLeavesTheSoundPlaying();
+    void destroyedWhileRunningIsShutFirst();
+    void realClockReadsTheLocalTime();
+};
+
+void AlarmWorkerTest::constructionSetsTheFlags()
+{
+    Brisel_clock worker(7, 45);
+    QCOMPARE(worker.my_hour, 7);
+    QCOMPARE(worker.my_minute, 45);
+    QCOMPARE(worker.flag1.load(), 1);
+    QCOMPARE(worker.flag2.load(), 1);
+    QCOMPARE(worker.wavflag.load(), 0);
+    QVERIFY(!worker.isRunning());
+}
+
+void AlarmWorkerTest::ringsOnceAtTheAlarmTime_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QDateTime>("jumpFrom"); // invalid: the clock runs straight on
+    QTest::addColumn<QDateTime>("jumpTo");
+    QTest::addColumn<QDateTime>("matchingSample");
+    QTest::addColumn<int>("samplesUntilRing");
+
+    const QDateTime straight;
+    QTest::newRow("the current minute rings after one sleep")
+            << at("2024-03-10 10:30:20") << 10 << 30 << straight << straight
+            << at("2024-03-10 10:30:20") << 1;
+    // Formatting the time after the sleep would ring one poll early, at 10:30:59's poll.
+    QTest::newRow("the sample before the sleep decides")
+            << at("2024-03-10 10:30:58") << 10 << 31 << straight << straight
+            << at("2024-03-10 10:31:00") << 3;
+    QTest::newRow("a minute just passed rings the next day")
+            << at("2024-03-10 10:31:05") << 10 << 30 << straight << straight
+            << at("2024-03-11 10:30:00") << 86336;
+    QTest::newRow("hour 0 is the hour after midnight, not noon")
+            << at("2024-03-10 11:59:58") << 0 << 0 << straight << straight
+            << at("2024-03-11 00:00:00") << 43203;
+    QTest::newRow("the last minute of the day") << at("2024-03-10 23:58:59") << 23 << 59 << straight
+                                                << straight << at("2024-03-10 23:59:00") << 2;
+    QTest::newRow("a minute the clock jumps over waits for the next day")
+            << at("2024-03-10 10:29:58") << 10 << 30 << at("2024-03-10 10:30:00")
+            << at("2024-03-10 10:31:30") << at("2024-03-11 10:30:00") << 86313;
+}
+
+void AlarmWorkerTest::ringsOnceAtTheAlarmTime()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(QDateTime, jumpFrom);
+    QFETCH(QDateTime, jumpTo);
+    QFETCH(QDateTime, matchingSample);
+    QFETCH(int, samplesUntilRing);
+
+    FakeClock clock(start);
+    if (jumpFrom.isValid())
+        clock.setJump(jumpFrom, jumpTo);
+    TimedRecorder recorder(clock);
+    Brisel_clock worker(hour, minute);
+    worker.start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.calls().empty(), dayTimeoutMsec);
+    QCOMPARE(recorder.kinds(), QStringList {"ring"});
+    QCOMPARE(recorder.calls().front().thread, &worker);
+    // The ring follows the sleep after the matching sample.
+    QCOMPARE(recorder.shownAtCall(0), matchingSample.addSecs(1));
+    QCOMPARE(clock.samples(), samplesUntilRing);
+
+    // Rung: the worker takes no more samples and waits for shut.
+    QTest::qWait(50);
+    QCOMPARE(clock.samples(), samplesUntilRing);
+    QVERIFY(worker.isRunning());
+    QCOMPARE(recorder.kinds(), QStringList {"ring"});
+
+    const double shutAt = recorder.msecNow();
+    worker.shut();
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(recorder.kinds(), (QStringList {"ring", "purge"}));
+    QCOMPARE(recorder.calls().back().thread, &worker);
+    QCOMPARE(worker.wavflag.load(), 0);
+    qInfo("purged %.2f ms after shut", recorder.msecAtCall(1) - shutAt);
+
+    // A second shut, on a worker whose thread has ended, changes nothing.
+    worker.shut();
+    QCOMPARE(worker.flag1.load(), 0);
+    QCOMPARE(worker.flag2.load(), 0);
+    QCOMPARE(recorder.kinds(), (QStringList {"ring", "purge"}));
+    QVERIFY(worker.isFinished());
+}
+
+void AlarmWorkerTest::neverRingsATimeTheClockNeverShows_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::newRow("hour 24") << 24 << 0;
+    QTest::newRow("minute 60") << 0 << 60;
+}
+
+void AlarmWorkerTest::neverRingsATimeTheClockNeverShows()
+{
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    FakeClock clock(at("2024-03-10 23:58:00"));
+    TimedRecorder recorder(clock);
+    Brisel_clock worker(hour, minute);
+    worker.start();
+    // Past midnight and on through a whole day of polls, without a sound.
+    QTRY_VERIFY_WITH_TIMEOUT(clock.samples() > 86400 + 300, dayTimeoutMsec);
+    QVERIFY(worker.isRunning());
+    worker.shut();
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(recorder.kinds(), QStringList());
+}
+
+void AlarmWorkerTest::shutDuringAPoll_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QStringList>("expectedCalls");
+    // The alarm is 10:30 in both rows; shut comes while the worker sleeps after its first sample.
+    QTest::newRow("before ringing: silent") << at("2024-03-10 10:29:30") << QStringList();
+    QTest::newRow("in the poll that matches: rung and purged at once")
+            << at("2024-03-10 10:30:00") << QStringList {"ring", "purge"};
+}
+
+void AlarmWorkerTest::shutDuringAPoll()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QStringList, expectedCalls);
+    FakeClock clock(start);
+    TimedRecorder recorder(clock);
+    clock.holdSleeps();
+    Brisel_clock worker(10, 30);
+    worker.start();
+    QVERIFY(clock.waitUntilSleeping());
+
+    // shut returns while the worker still sleeps: it does not wait for the thread.
+    worker.shut();
+    QCOMPARE(worker.flag2.load(), 0);
+    QCOMPARE(worker.flag1.load(), 0);
+    QVERIFY(worker.isRunning());
+    QCOMPARE(recorder.kinds(), QStringList());
+
+    clock.releaseSleeps();
+    QVERIFY(worker.wait(5000));
+    QCOMPARE(recorder.kinds(), expectedCalls);
+    QCOMPARE(clock.samples(), 1);
+    QCOMPARE(worker.wavflag.load(), 0);
+}
+
+void AlarmWorkerTest::shutAtAnyMomentNeverLeavesTheSoundPlaying()
+{
+    // The alarm is the current minute, so the worker rings at its first poll; shut lands before,
+    // during or after that ring. A sound rung is always purged before the thread ends.
+    std::mt19937 random(20240310);
+    std::uniform_int_distribution<qint64> delayNsec(0, 300000);
+    int rung = 0;
+    for (int round = 0; round < 300; ++round) {
+        FakeClock clock(at("2024-03-10 10:30:00"));
+        TimedRecorder recorder(clock);
+        Brisel_clock worker(10, 30);
+        worker.start();
+        // A sleep would round up to tens of microseconds; a spin spreads the shut finely.
+        const qint64 delay = delayNsec(random);
+        QElapsedTimer spin;
+        spin.start();
+        while (spin.nsecsElapsed() < delay) { }
+        worker.shut();
+        QVERIFY(worker.wait(5000));
+        const QStringList calls = recorder.kinds();
+        QVERIFY2(calls.isEmpty() || calls == (QStringList {"ring", "purge"}),
+                 qPrintable(QString("round %1: %2").arg(round).arg(calls.join(", "))));
+        QCOMPARE(worker.wavflag.load(), 0);
+        rung += calls.isEmpty() ? 0 : 1;
+    }
+    qInfo("%d of 300 rounds rang before the shut took effect", rung);
+}
+
+void AlarmWorkerTest::destroyedWhileRunningIsShutFirst()
+{
+    FakeClock clock(at("2024-03-10 10:30:00"));
+    TimedRecorder recorder(clock);
+    auto worker = std::make_unique<Brisel_clock>(10, 30);
+    worker->start();
+    QTRY_COMPARE(recorder.kinds(), QStringList {"ring"});
+    worker.reset();
+    QCOMPARE(recorder.kinds(), (QStringList {"ring", "purge"}));
+}
+
+void AlarmWorkerTest::realClockReadsTheLocalTime()
+{
+    QVERIFY(installWallClock(nullptr) == nullptr);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QDateTime before = QDateTime::currentDateTime();
+        const std::tm now = wallClock().localTimeNow();
+        const QDateTime after = QDateTime::currentDateTime();
+        if (before.time().minute() != after.time().minute())
+            continue; // a minute began in between; read again
+        QCOMPARE(now.tm_hour, before.time().hour());
+        QCOMPARE(now.tm_min, before.time().minute());
+        QCOMPARE(now.tm_mday, before.date().day());
+        QCOMPARE(now.tm_mon, before.date().month() - 1);
+        QCOMPARE(now.tm_year, before.date().year() - 1900);
+        return;
+    }
+    QFAIL("the minute kept changing");
+}
+
+QTEST_GUILESS_MAIN(AlarmWorkerTest)
+#include "tst_alarm_worker.moc"
