@@ -1,16 +1,124 @@
 #include "window/TavelinMain.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <functional>
+
+namespace {
+
+// Hands the events of one object to a function of the window before the object sees them.
+class EventHook : public QObject
+{
+public:
+    EventHook(QObject *parent, std::function<bool(QEvent *)> hook)
+        : QObject(parent)
+        , m_hook(std::move(hook))
+    {
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override { return m_hook(event); }
+
+private:
+    std::function<bool(QEvent *)> m_hook;
+};
+
+// A QAction reads a single '&' as the mark of a shortcut letter; a track name must show as it is.
+QString entryText(const QString &trackName)
+{
+    return QString(trackName).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
 
 void pet_init::setUpContextMenu()
 {
     giflabel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(giflabel, &QWidget::customContextMenuRequested, this, &pet_init::subMenuEvent);
+    giflabel->installEventFilter(new EventHook(
+            giflabel, [this](QEvent *event) { return holdMenuRequestUntilRelease(event); }));
 }
 
-void pet_init::subMenuEvent() {}
+// Windows asks for the menu when the right button is released; X11 asks at the press, and an
+// open popup takes the pointer, so the window could never be dragged with the right button
+// there. A request that comes while the right button is still held is therefore kept until the
+// release, which is where Windows would have asked: one rule serves both platforms, and the
+// keyboard's Menu key (no button held) still opens the menu at once.
+bool pet_init::holdMenuRequestUntilRelease(QEvent *event)
+{
+    if (event->type() != QEvent::ContextMenu)
+        return false;
+    const auto *request = static_cast<QContextMenuEvent *>(event);
+    if (request->reason() != QContextMenuEvent::Mouse
+        || !(QGuiApplication::mouseButtons() & Qt::RightButton))
+        return false;
+    menuAwaitsRelease = 1;
+    return true;
+}
 
-void pet_init::showcontextmenu(QPoint) {}
+void pet_init::contextMenuButtonReleased(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton || menuAwaitsRelease != 1)
+        return;
+    menuAwaitsRelease = 0;
+    subMenuEvent();
+}
 
-void pet_init::contextMenuButtonReleased(QMouseEvent *) {}
+void pet_init::addTrackEntries(QMenu *categoryMenu, QList<QAction *> &entries, int clipCount,
+                               const QStringList &names, void (pet_init::*trackSlot)())
+{
+    entries = QList<QAction *>();
+    const int count = qMin(clipCount, names.size());
+    for (int i = 0; i < count; ++i) {
+        auto *entry = new QAction(entryText(names.at(i)), categoryMenu);
+        entries.append(entry);
+        categoryMenu->addAction(entry);
+        connect(entry, &QAction::triggered, this, trackSlot);
+    }
+}
+
+void pet_init::subMenuEvent()
+{
+    // The previous menu, with its submenus and entries, goes once control is back in the event
+    // loop; the window refers only to the new one from here on.
+    if (submenu) {
+        submenu->hide();
+        submenu->deleteLater();
+    }
+    submenu = new QMenu(this);
+
+    auto *alarmEntry = new QAction(QStringLiteral("小猫咪闹钟"), submenu);
+    exits = new QAction(QStringLiteral("退出"), submenu);
+    auto *singMenu = new QMenu(QStringLiteral("狐歌"), submenu);
+    auto *bgmMenu = new QMenu(QStringLiteral("狐狸BGM"), submenu);
+    auto *musicMenu = new QMenu(QStringLiteral("竖笛狐"), submenu);
+    auto *chaosMenu = new QMenu(QStringLiteral("狐言乱语"), submenu);
+
+    submenu->addAction(alarmEntry);
+    submenu->addMenu(singMenu);
+    submenu->addMenu(bgmMenu);
+    submenu->addMenu(musicMenu);
+    submenu->addMenu(chaosMenu);
+    submenu->addAction(exits);
+
+    addTrackEntries(singMenu, sings, SingFileNum, SingFileName, &pet_init::sing);
+    addTrackEntries(bgmMenu, bgms, BgmFileNum, BgmFileName, &pet_init::bgm);
+    addTrackEntries(musicMenu, musics, MusicFileNum, MusicFileName, &pet_init::music);
+    addTrackEntries(chaosMenu, chaos, ChaoFileNum, ChaoFileName, &pet_init::chao);
+
+    connect(alarmEntry, &QAction::triggered, this, &pet_init::clock);
+    connect(exits, &QAction::triggered, this, &pet_init::bye_bee);
+
+    showcontextmenu(QCursor::pos());
+}
+
+void pet_init::showcontextmenu(QPoint pos)
+{
+    // popup() places the top-left corner at pos and returns at once; the entries act through
+    // their triggered signals.
+    submenu->popup(pos);
+}
