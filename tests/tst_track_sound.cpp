@@ -1,0 +1,245 @@
+// What the track player is heard to do on a real sound server: an ended track is heard again,
+// a paused or stopped one stays silent, and a voice clip sounds over a track.
+// TAVELIN_RECORDS_SOUND: this suite plays into nullsink and records its monitor.
+#include "asset_dir.h"
+#include "test_asset_tree.h"
+#include "window/TavelinMain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int sampleRate = 44100;
+
+// Records the null sink's monitor from start() to stop(), as 16-bit stereo.
+class Recording
+{
+public:
+    bool start()
+    {
+        if (!m_file.open())
+            return false;
+        m_parec.setStandardOutputFile(m_file.fileName());
+        m_parec.start("parec",
+                      {"-d", "nullsink.monitor", "--raw", "--format=s16le", "--rate=44100",
+                       "--channels=2", "--latency-msec=20"});
+        if (!m_parec.waitForStarted())
+            return false;
+        // Recording runs once the stream delivers data.
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(m_file.fileName()).size() == 0 && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        return QFileInfo(m_file.fileName()).size() > 0;
+    }
+
+    void stop()
+    {
+        m_parec.terminate();
+        m_parec.waitForFinished();
+        QFile raw(m_file.fileName());
+        raw.open(QIODevice::ReadOnly);
+        const QByteArray data = raw.readAll();
+        const auto *frames = reinterpret_cast<const qint16 *>(data.constData());
+        for (int i = 0; i + 1 < data.size() / 2; i += 2)
+            m_left.push_back(frames[i] / 32768.0);
+    }
+
+    double seconds() const { return double(m_left.size()) / sampleRate; }
+
+    // The amplitude of one tone between two times (Goertzel), 0 to about 1.
+    double level(double hz, double from, double to) const
+    {
+        const std::size_t first = std::size_t(std::max(0.0, from) * sampleRate);
+        const std::size_t last = std::min(m_left.size(), std::size_t(to * sampleRate));
+        if (last <= first)
+            return 0;
+        const double coefficient = 2 * std::cos(2 * M_PI * hz / sampleRate);
+        double s1 = 0, s2 = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            const double s0 = m_left[i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        return 2 * std::sqrt(std::max(power, 0.0)) / double(last - first);
+    }
+
+    // The stretches, in seconds, in which a tone sounds.
+    QVector<QPair<double, double>> spans(double hz) const
+    {
+        constexpr double window = 0.05;
+        QVector<QPair<double, double>> found;
+        double begin = -1;
+        const int windows = int(seconds() / window);
+        for (int i = 0; i < windows; ++i) {
+            const bool heard = level(hz, i * window, (i + 1) * window) > 0.02;
+            if (heard && begin < 0)
+                begin = i * window;
+            if (!heard && begin >= 0) {
+                found.append({begin, i * window});
+                begin = -1;
+            }
+        }
+        if (begin >= 0)
+            found.append({begin, windows * window});
+        return found;
+    }
+
+private:
+    QTemporaryFile m_file;
+    QProcess m_parec;
+    std::vector<double> m_left;
+};
+
+QString describe(const QVector<QPair<double, double>> &spans)
+{
+    QStringList parts;
+    for (const auto &span : spans)
+        parts << QStringLiteral("%1-%2 s").arg(span.first, 0, 'f', 2).arg(span.second, 0, 'f', 2);
+    return parts.join(", ");
+}
+
+void chooseFirst(pet_init &pet, QList<QAction *> pet_init::*entries)
+{
+    pet.subMenuEvent();
+    (pet.*entries).at(0)->trigger();
+    pet.submenu->hide();
+}
+
+} // namespace
+
+class TrackSoundTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void endedTrackIsHeardAgain();
+    void silentAfterTheEnd_data();
+    void silentAfterTheEnd();
+    void voiceClipSoundsOverATrack();
+
+private:
+    std::unique_ptr<testsupport::AssetDir> m_assets;
+    std::unique_ptr<pet_init> m_pet;
+};
+
+void TrackSoundTest::init()
+{
+    m_assets = std::make_unique<testsupport::AssetDir>();
+    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
+    m_pet = std::make_unique<pet_init>();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
+    // The welcome clip has had its say before anything is recorded.
+    QTRY_VERIFY_WITH_TIMEOUT(m_pet->player->state() == QMediaPlayer::StoppedState, 5000);
+}
+
+void TrackSoundTest::cleanup()
+{
+    m_pet.reset();
+    m_assets.reset();
+}
+
+void TrackSoundTest::endedTrackIsHeardAgain()
+{
+    pet_init &pet = *m_pet;
+    const double hz = testassets::toneHz("sing");
+    const double length = testassets::soundSeconds("sing");
+    Recording recording;
+    QVERIFY(recording.start());
+    QSignalSpy statuses(pet.music_player, &QMediaPlayer::mediaStatusChanged);
+    chooseFirst(pet, &pet_init::sings);
+    auto ends = [&] {
+        return std::count_if(statuses.begin(), statuses.end(), [](const QList<QVariant> &args) {
+            return args.at(0).value<QMediaPlayer::MediaStatus>() == QMediaPlayer::EndOfMedia;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ends() >= 2, 10000);
+    recording.stop();
+
+    const auto heard = recording.spans(hz);
+    QVERIFY2(heard.size() >= 2, qPrintable(describe(heard)));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(heard.at(i).second - heard.at(i).first > length - 0.3,
+                 qPrintable(describe(heard)));
+    const double gap = heard.at(1).first - heard.at(0).second;
+    QVERIFY2(gap < 1.3, qPrintable(describe(heard))); // the poll comes within a second
+}
+
+void TrackSoundTest::silentAfterTheEnd_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("exit") << "exit";
+}
+
+void TrackSoundTest::silentAfterTheEnd()
+{
+    QFETCH(QString, button);
+    pet_init &pet = *m_pet;
+    const QHash<QString, QPushButton *> buttons {{"pause", pet.music_puase_button},
+                                                 {"stop", pet.music_stop_button},
+                                                 {"exit", pet.music_exit_button}};
+    chooseFirst(pet, &pet_init::chaos);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTest::mouseClick(buttons.value(button), Qt::LeftButton); // before the poll comes
+    Recording recording;
+    QVERIFY(recording.start());
+    QSignalSpy polls(pet.timer2, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 2, 3000);
+    QTest::qWait(300); // a restart by the last poll would be heard by now
+    recording.stop();
+
+    const auto heard = recording.spans(testassets::toneHz("chaos"));
+    QVERIFY2(heard.isEmpty(), qPrintable(describe(heard)));
+    QVERIFY(recording.seconds() > 1.5);
+}
+
+void TrackSoundTest::voiceClipSoundsOverATrack()
+{
+    pet_init &pet = *m_pet;
+    const double track = testassets::toneHz("bgm");
+    const double voice = testassets::toneHz("laugh");
+    Recording recording;
+    QVERIFY(recording.start());
+    chooseFirst(pet, &pet_init::bgms);
+    QTRY_VERIFY(pet.music_player->position() > 300);
+    pet.laugh_button->click();
+    QTRY_COMPARE(pet.player->mediaStatus(), QMediaPlayer::EndOfMedia);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    recording.stop();
+
+    const auto voiceHeard = recording.spans(voice);
+    const auto trackHeard = recording.spans(track);
+    QVERIFY2(voiceHeard.size() == 1, qPrintable(describe(voiceHeard)));
+    // One unbroken stretch of the track covers the voice clip, before and after it.
+    const auto covering = std::find_if(trackHeard.begin(), trackHeard.end(), [&](const auto &span) {
+        return span.first < voiceHeard.at(0).first && span.second > voiceHeard.at(0).second;
+    });
+    QVERIFY2(covering != trackHeard.end(),
+             qPrintable(describe(trackHeard) + " / " + describe(voiceHeard)));
+    // The voice is the louder: 70 against 30.
+    const double middle = (voiceHeard.at(0).first + voiceHeard.at(0).second) / 2;
+    const double ratio = recording.level(track, middle - 0.1, middle + 0.1)
+            / recording.level(voice, middle - 0.1, middle + 0.1);
+    QVERIFY2(ratio > 0.3 && ratio < 0.6, qPrintable(QString::number(ratio)));
+}
+
+QTEST_MAIN(TrackSoundTest)
+#include "tst_track_sound.moc"
