@@ -1,0 +1,609 @@
+// The alarm panel in the pet window: how it is built, its three states and their transitions, the
+// warning box and the refusals, and the life of the workers it starts.
+#include "alarm/clock.h"
+#include "asset_dir.h"
+#include "platform/play_sound.h"
+#include "platform/wall_clock.h"
+#include "window/TavelinMain.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A clock that always shows 10:30:00. Its sleeps last a few milliseconds, so a cancelled worker
+// ends at once, and they can be held until the test lets them go.
+class StillClock : public WallClock
+{
+public:
+    StillClock()
+        : m_previous(installWallClock(this))
+    {
+    }
+    ~StillClock() override
+    {
+        releaseSleeps();
+        installWallClock(m_previous);
+    }
+
+    std::tm localTimeNow() override
+    {
+        std::tm broken {};
+        broken.tm_year = 124;
+        broken.tm_mon = 2;
+        broken.tm_mday = 10;
+        broken.tm_hour = 10;
+        broken.tm_min = 30;
+        return broken;
+    }
+
+    void sleepOneSecond() override
+    {
+        // A hold gives way after a few seconds, so a test that blocks the GUI thread on a held
+        // worker fails instead of hanging.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_released.wait_for(lock, std::chrono::seconds(3), [this] { return !m_holding; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    void holdSleeps()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = true;
+    }
+
+    void releaseSleeps()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = false;
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_holding = false;
+    WallClock *m_previous = nullptr;
+};
+
+struct BoxSeen
+{
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget *parent = nullptr;
+};
+
+QStringList soundCalls(const sound::SoundCallRecorder &recorder)
+{
+    QStringList kinds;
+    for (const auto &call : recorder.calls())
+        kinds << (call.nullSound && call.flags == sound::SND_PURGE ? "purge"
+                          : call.soundPath == "music/wendro.wav" && call.flags == sound::SND_ASYNC
+                          ? "ring"
+                          : "other");
+    return kinds;
+}
+
+int threadsOfThisProcess()
+{
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+} // namespace
+
+class AlarmPanelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void panelIsBuiltAboveTheImage();
+    void hiddenAtStartAndTheWindowFollowsTheBand();
+    void statesAndTransitions_data();
+    void statesAndTransitions();
+    void emptyFieldShowsTheWarning_data();
+    void emptyFieldShowsTheWarning();
+    void typedTimes_data();
+    void typedTimes();
+    void onlyTheStartButtonStarts();
+    void ringsThenCancelSilences();
+    void replacedWorkerLivesUntilItsThreadEnds();
+    void manyStartsAndCancelsLeaveNoThreadsBehind();
+    void closingTheWindowShutsItsWorkers();
+    void endOfTheEventLoopShutsAndWaitsForWorkers();
+
+private:
+    QList<QWidget *> panelWidgets() const;
+    void start(); // presses the start button, or sends its clicked when it is disabled
+    void closeNextBoxWithYes(BoxSeen *seen);
+
+    std::unique_ptr<testsupport::AssetDir> m_assets;
+    std::unique_ptr<StillClock> m_clock;
+    std::unique_ptr<sound::SoundCallRecorder> m_sounds;
+    std::unique_ptr<pet_init> m_pet;
+    QPointer<QTimer> m_boxCloser;
+};
+
+void AlarmPanelTest::init()
+{
+    m_assets = std::make_unique<testsupport::AssetDir>();
+    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
+    m_clock = std::make_unique<StillClock>();
+    m_sounds = std::make_unique<sound::SoundCallRecorder>();
+    m_pet = std::make_unique<pet_init>();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
+}
+
+void AlarmPanelTest::cleanup()
+{
+    delete m_boxCloser;
+    m_pet.reset();
+    m_sounds.reset();
+    m_clock.reset();
+    m_assets.reset();
+}
+
+QList<QWidget *> AlarmPanelTest::panelWidgets() const
+{
+    return {m_pet->pic_clocklabel,     m_pet->hour_edit,    m_pet->hour_print,
+            m_pet->minute_edit,        m_pet->minute_print, m_pet->clock_button,
+            m_pet->cancel_clock_button};
+}
+
+void AlarmPanelTest::start()
+{
+    if (m_pet->clock_button->isEnabled() && m_pet->clock_button->isVisible())
+        QTest::mouseClick(m_pet->clock_button, Qt::LeftButton);
+    else
+        emit m_pet->clock_button->clicked();
+}
+
+void AlarmPanelTest::closeNextBoxWithYes(BoxSeen *seen)
+{
+    m_boxCloser = new QTimer(this);
+    m_boxCloser->setInterval(10);
+    connect(m_boxCloser, &QTimer::timeout, this, [this, seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen->seen = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->buttons = box->standardButtons();
+        seen->icon = box->icon();
+        seen->parent = box->parentWidget();
+        m_boxCloser->stop();
+        box->button(QMessageBox::Yes)->click();
+    });
+    m_boxCloser->start();
+}
+
+void AlarmPanelTest::panelIsBuiltAboveTheImage()
+{
+    pet_init &pet = *m_pet;
+    QVERIFY(!pet.pic_clock.isNull());
+    QCOMPARE(pet.pic_clock.size(), QSize(150, 100));
+    QVERIFY(!pet.pic_clocklabel->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(pet.pic_clocklabel->hasScaledContents());
+    QCOMPARE(pet.pic_clocklabel->minimumSize(), QSize(150, 100));
+    QCOMPARE(pet.pic_clocklabel->maximumSize(), QSize(150, 100));
+
+    for (QLineEdit *field : {pet.hour_edit, pet.minute_edit}) {
+        QCOMPARE(field->minimumWidth(), 75);
+        QCOMPARE(field->maximumWidth(), 75);
+        QCOMPARE(field->text(), QString());
+    }
+    auto *hours = qobject_cast<const QIntValidator *>(pet.hour_edit->validator());
+    auto *minutes = qobject_cast<const QIntValidator *>(pet.minute_edit->validator());
+    QVERIFY(hours && minutes);
+    QCOMPARE(hours->bottom(), 0);
+    QCOMPARE(hours->top(), 23);
+    QCOMPARE(minutes->bottom(), 0);
+    QCOMPARE(minutes->top(), 59);
+    QCOMPARE(hours->parent(), &pet);
+
+    QCOMPARE(pet.hour_print->text(), QString("时"));
+    QCOMPARE(pet.minute_print->text(), QString("分"));
+    for (QLabel *unit : {pet.hour_print, pet.minute_print})
+        QCOMPARE(unit->styleSheet(), QString("color:lightblue"));
+    QCOMPARE(pet.clock_button->text(), QString("开始"));
+    QCOMPARE(pet.cancel_clock_button->text(), QString("取消"));
+    for (QPushButton *button : {pet.clock_button, pet.cancel_clock_button}) {
+        QCOMPARE(button->minimumWidth(), 150);
+        QCOMPARE(button->maximumWidth(), 150);
+        QCOMPARE(button->styleSheet(),
+                 QString("QPushButton{background-color:lightblue}QPushButton{border:2px}"
+                         "QPushButton{border-radius:3px}"));
+    }
+
+    // The band: stretch, picture, the two rows, stretch; the first item of the main layout.
+    auto *clockbox = qobject_cast<QHBoxLayout *>(pet.layout()->itemAt(0)->layout());
+    QVERIFY(clockbox);
+    QCOMPARE(clockbox->count(), 4);
+    QVERIFY(clockbox->itemAt(0)->spacerItem());
+    QCOMPARE(clockbox->itemAt(1)->widget(), pet.pic_clocklabel);
+    QVERIFY(clockbox->itemAt(3)->spacerItem());
+    QCOMPARE(clockbox->stretch(0), 1);
+    QCOMPARE(clockbox->stretch(3), 1);
+    auto *rows = qobject_cast<QVBoxLayout *>(clockbox->itemAt(2)->layout());
+    QVERIFY(rows);
+    QCOMPARE(rows->count(), 2);
+    const QList<QList<QWidget *>> rowWidgets {
+            {pet.hour_edit, pet.hour_print, pet.minute_edit, pet.minute_print},
+            {pet.clock_button, pet.cancel_clock_button}};
+    for (int r = 0; r < 2; ++r) {
+        auto *row = qobject_cast<QHBoxLayout *>(rows->itemAt(r)->layout());
+        QVERIFY(row);
+        const QList<QWidget *> &widgets = rowWidgets[r];
+        QCOMPARE(row->count(), widgets.size() + 2);
+        QVERIFY(row->itemAt(0)->spacerItem() && row->stretch(0) == 1);
+        for (int i = 0; i < widgets.size(); ++i)
+            QCOMPARE(row->itemAt(i + 1)->widget(), widgets[i]);
+        QVERIFY(row->itemAt(row->count() - 1)->spacerItem());
+        QCOMPARE(row->stretch(row->count() - 1), 1);
+    }
+}
+
+void AlarmPanelTest::hiddenAtStartAndTheWindowFollowsTheBand()
+{
+    pet_init &pet = *m_pet;
+    for (QWidget *widget : panelWidgets())
+        QVERIFY(widget->isHidden());
+    QCOMPARE(pet.clock_staus, 1);
+    QVERIFY(!pet.a_Brisel_clock);
+    const QMargins margins = pet.layout()->contentsMargins();
+    const QSize imageOnly(720 + margins.left() + margins.right(),
+                          600 + margins.top() + margins.bottom());
+    QCOMPARE(pet.size(), imageOnly);
+
+    // Shown, the band takes room above the image; hidden again, the window gives it back.
+    pet.clock();
+    QTRY_VERIFY(pet.height() >= imageOnly.height() + 100);
+    QVERIFY(pet.giflabel->y() >= pet.pic_clocklabel->geometry().bottom());
+    QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
+    QTRY_COMPARE(pet.size(), imageOnly);
+    QCOMPARE(pet.giflabel->pos(), QPoint(margins.left(), margins.top()));
+}
+
+void AlarmPanelTest::statesAndTransitions_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("state"); // Hidden, Open or Counting
+    QTest::addColumn<int>("workers"); // how many were started
+    QTest::addColumn<bool>("latestShut");
+
+    QTest::newRow("open") << QStringList {"open"} << "Open" << 0 << false;
+    QTest::newRow("open twice") << QStringList {"open", "open"} << "Open" << 0 << false;
+    QTest::newRow("cancel while open only hides")
+            << QStringList {"open", "cancel"} << "Hidden" << 0 << false;
+    QTest::newRow("start") << QStringList {"open", "start"} << "Counting" << 1 << false;
+    QTest::newRow("opening while counting keeps counting")
+            << QStringList {"open", "start", "open"} << "Counting" << 1 << false;
+    QTest::newRow("a second start while counting is refused")
+            << QStringList {"open", "start", "start"} << "Counting" << 1 << false;
+    QTest::newRow("cancel while counting")
+            << QStringList {"open", "start", "cancel"} << "Hidden" << 1 << true;
+    QTest::newRow("cancel after reopening still shuts the worker")
+            << QStringList {"open", "start", "open", "cancel"} << "Hidden" << 1 << true;
+    QTest::newRow("reopened after a cancel, fields kept")
+            << QStringList {"open", "start", "cancel", "open"} << "Open" << 1 << true;
+    QTest::newRow("started again after a cancel")
+            << QStringList {"open", "start", "cancel", "open", "start"} << "Counting" << 2 << false;
+}
+
+void AlarmPanelTest::statesAndTransitions()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QString, state);
+    QFETCH(int, workers);
+    QFETCH(bool, latestShut);
+    pet_init &pet = *m_pet;
+    // 11:00 on a clock that stays at 10:30: a worker that counts and never rings.
+    pet.hour_edit->setText("11");
+    pet.minute_edit->setText("00");
+    QList<QPointer<Brisel_clock>> started;
+    for (const QString &action : actions) {
+        if (action == "open")
+            pet.clock();
+        else if (action == "cancel")
+            QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
+        else
+            start();
+        if (pet.a_Brisel_clock && (started.isEmpty() || started.last() != pet.a_Brisel_clock))
+            started << pet.a_Brisel_clock;
+    }
+
+    const bool counting = state == "Counting";
+    QCOMPARE(pet.clock_staus, counting ? 0 : 1);
+    QCOMPARE(pet.clock_button->text(), QString(counting ? "计时中" : "开始"));
+    QCOMPARE(pet.clock_button->isEnabled(), !counting);
+    for (QWidget *widget : panelWidgets())
+        QCOMPARE(widget->isVisible(), state != "Hidden");
+    QCOMPARE(pet.hour_edit->text(), QString("11"));
+    QCOMPARE(pet.minute_edit->text(), QString("00"));
+
+    QCOMPARE(started.size(), workers);
+    if (workers == 0) {
+        QVERIFY(!pet.a_Brisel_clock);
+        return;
+    }
+    Brisel_clock *latest = pet.a_Brisel_clock;
+    QCOMPARE(latest, started.last().data());
+    QCOMPARE(latest->my_hour, 11);
+    QCOMPARE(latest->my_minute, 0);
+    QCOMPARE(latest->flag1.load(), latestShut ? 0 : 1);
+    if (latestShut)
+        QTRY_VERIFY(latest->isFinished());
+    else
+        QVERIFY(latest->isRunning());
+    QCOMPARE(soundCalls(*m_sounds), QStringList());
+}
+
+void AlarmPanelTest::emptyFieldShowsTheWarning_data()
+{
+    QTest::addColumn<QString>("hour");
+    QTest::addColumn<QString>("minute");
+    QTest::newRow("hour empty") << ""
+                                << "30";
+    QTest::newRow("minute empty") << "10"
+                                  << "";
+    QTest::newRow("both empty") << ""
+                                << "";
+}
+
+void AlarmPanelTest::emptyFieldShowsTheWarning()
+{
+    QFETCH(QString, hour);
+    QFETCH(QString, minute);
+    pet_init &pet = *m_pet;
+    pet.clock();
+    QTest::keyClicks(pet.hour_edit, hour);
+    QTest::keyClicks(pet.minute_edit, minute);
+    BoxSeen box;
+    closeNextBoxWithYes(&box);
+    start();
+
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QString("rua!!!!!!!!!!"));
+    QCOMPARE(box.text, QString("要输入时间噢"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.parent, &pet);
+    // Still Open, nothing started.
+    QCOMPARE(pet.clock_staus, 1);
+    QCOMPARE(pet.clock_button->text(), QString("开始"));
+    QVERIFY(pet.clock_button->isEnabled());
+    QVERIFY(pet.clock_button->isVisible());
+    QVERIFY(!pet.a_Brisel_clock);
+}
+
+void AlarmPanelTest::typedTimes_data()
+{
+    QTest::addColumn<QString>("typedHour");
+    QTest::addColumn<QString>("typedMinute");
+    QTest::addColumn<QString>("hourKept"); // what the validator lets stand
+    QTest::addColumn<QString>("minuteKept");
+    QTest::addColumn<QString>("warning"); // empty when the alarm starts
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+
+    const QString outOfRange = "时间要在0:00到23:59之间噢";
+    const QString empty = "要输入时间噢";
+    QTest::newRow("midnight") << "0"
+                              << "0"
+                              << "0"
+                              << "0" << QString() << 0 << 0;
+    QTest::newRow("last minute of the day") << "23"
+                                            << "59"
+                                            << "23"
+                                            << "59" << QString() << 23 << 59;
+    QTest::newRow("leading zero and plus sign") << "+7"
+                                                << "05"
+                                                << "+7"
+                                                << "05" << QString() << 7 << 5;
+    QTest::newRow("a third digit is not taken") << "123"
+                                                << "456"
+                                                << "12"
+                                                << "45" << QString() << 12 << 45;
+    QTest::newRow("hour 24") << "24"
+                             << "0"
+                             << "24"
+                             << "0" << outOfRange << 0 << 0;
+    QTest::newRow("minute 60") << "0"
+                               << "60"
+                               << "0"
+                               << "60" << outOfRange << 0 << 0;
+    QTest::newRow("hour 99, minute 99") << "99"
+                                        << "99"
+                                        << "99"
+                                        << "99" << outOfRange << 0 << 0;
+    QTest::newRow("a lone plus as hour") << "+"
+                                         << "30"
+                                         << "+"
+                                         << "30" << outOfRange << 0 << 0;
+    QTest::newRow("a lone plus as minute") << "10"
+                                           << "+"
+                                           << "10"
+                                           << "+" << outOfRange << 0 << 0;
+    QTest::newRow("a minus never stands") << "-"
+                                          << "30"
+                                          << ""
+                                          << "30" << empty << 0 << 0;
+}
+
+void AlarmPanelTest::typedTimes()
+{
+    QFETCH(QString, typedHour);
+    QFETCH(QString, typedMinute);
+    QFETCH(QString, hourKept);
+    QFETCH(QString, minuteKept);
+    QFETCH(QString, warning);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    pet_init &pet = *m_pet;
+    pet.clock();
+    QTest::keyClicks(pet.hour_edit, typedHour);
+    QTest::keyClicks(pet.minute_edit, typedMinute);
+    QCOMPARE(pet.hour_edit->text(), hourKept);
+    QCOMPARE(pet.minute_edit->text(), minuteKept);
+
+    BoxSeen box;
+    closeNextBoxWithYes(&box);
+    start();
+    if (!warning.isEmpty()) {
+        QVERIFY(box.seen);
+        QCOMPARE(box.title, QString("rua!!!!!!!!!!"));
+        QCOMPARE(box.text, warning);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Yes));
+        QCOMPARE(pet.clock_staus, 1);
+        QCOMPARE(pet.clock_button->text(), QString("开始"));
+        QVERIFY(!pet.a_Brisel_clock);
+        return;
+    }
+    QVERIFY(!box.seen);
+    QCOMPARE(pet.clock_staus, 0);
+    QVERIFY(pet.a_Brisel_clock);
+    QCOMPARE(pet.a_Brisel_clock->my_hour, hour);
+    QCOMPARE(pet.a_Brisel_clock->my_minute, minute);
+}
+
+void AlarmPanelTest::onlyTheStartButtonStarts()
+{
+    pet_init &pet = *m_pet;
+    pet.clock();
+    pet.hour_edit->setText("10");
+    pet.minute_edit->setText("30");
+    pet.clock_on(); // no sender
+    // Another widget's signal reaching the slot is not the start button either.
+    connect(pet.cancel_clock_button, &QPushButton::clicked, &pet, &pet_init::clock_on);
+    QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
+    QCOMPARE(pet.clock_staus, 1);
+    QVERIFY(!pet.a_Brisel_clock);
+}
+
+void AlarmPanelTest::ringsThenCancelSilences()
+{
+    pet_init &pet = *m_pet;
+    pet.clock();
+    QTest::keyClicks(pet.hour_edit, "10");
+    QTest::keyClicks(pet.minute_edit, "30");
+    start();
+    QTRY_COMPARE(soundCalls(*m_sounds), QStringList {"ring"});
+    // Ringing changes nothing in the panel.
+    QCOMPARE(pet.clock_staus, 0);
+    QCOMPARE(pet.clock_button->text(), QString("计时中"));
+    QVERIFY(!pet.clock_button->isEnabled());
+    QVERIFY(pet.a_Brisel_clock->isRunning());
+
+    QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
+    QTRY_COMPARE(soundCalls(*m_sounds), (QStringList {"ring", "purge"}));
+    QTRY_VERIFY(pet.a_Brisel_clock->isFinished());
+    QCOMPARE(pet.clock_button->text(), QString("开始"));
+    QVERIFY(pet.clock_button->isEnabled());
+    QVERIFY(pet.clock_button->isHidden());
+}
+
+void AlarmPanelTest::replacedWorkerLivesUntilItsThreadEnds()
+{
+    pet_init &pet = *m_pet;
+    pet.clock();
+    pet.hour_edit->setText("11");
+    pet.minute_edit->setText("00");
+    m_clock->holdSleeps(); // the first worker stays in its poll after the cancel
+    start();
+    QPointer<Brisel_clock> first = pet.a_Brisel_clock;
+    QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
+    pet.clock();
+    start();
+    QVERIFY(pet.a_Brisel_clock != first);
+    QVERIFY(first);
+    QVERIFY(first->isRunning());
+    QTest::qWait(50); // any deletion posted for it would run now
+    QVERIFY(first);
+
+    m_clock->releaseSleeps();
+    QTRY_VERIFY(!first);
+    QVERIFY(pet.a_Brisel_clock->isRunning());
+}
+
+void AlarmPanelTest::manyStartsAndCancelsLeaveNoThreadsBehind()
+{
+    pet_init &pet = *m_pet;
+    pet.hour_edit->setText("11");
+    pet.minute_edit->setText("00");
+    const int threadsBefore = threadsOfThisProcess();
+    for (int round = 0; round < 100; ++round) {
+        pet.clock();
+        start();
+        QCOMPARE(pet.clock_staus, 0);
+        QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
+    }
+    // Every replaced worker is gone once its thread ended; the window keeps only the latest.
+    QTRY_COMPARE(pet.findChildren<Brisel_clock *>().size(), 1);
+    QTRY_VERIFY(pet.a_Brisel_clock->isFinished());
+    QTRY_VERIFY2(threadsOfThisProcess() <= threadsBefore,
+                 qPrintable(QString("%1 threads, %2 before")
+                                    .arg(threadsOfThisProcess())
+                                    .arg(threadsBefore)));
+}
+
+void AlarmPanelTest::closingTheWindowShutsItsWorkers()
+{
+    pet_init &pet = *m_pet;
+    pet.clock();
+    pet.hour_edit->setText("10");
+    pet.minute_edit->setText("30");
+    start();
+    QTRY_COMPARE(soundCalls(*m_sounds), QStringList {"ring"});
+    QPointer<Brisel_clock> worker = pet.a_Brisel_clock;
+    m_pet.reset(); // no cancel: the window's end shuts the worker, which purges
+    QVERIFY(!worker);
+    QCOMPARE(soundCalls(*m_sounds), (QStringList {"ring", "purge"}));
+}
+
+void AlarmPanelTest::endOfTheEventLoopShutsAndWaitsForWorkers()
+{
+    pet_init &pet = *m_pet;
+    pet.clock();
+    pet.hour_edit->setText("11");
+    pet.minute_edit->setText("00");
+    m_clock->holdSleeps();
+    start();
+    QPointer<Brisel_clock> counting = pet.a_Brisel_clock;
+    // The farewell quits without a cancel; the loop's end must not leave the thread running.
+    // The worker is held in its poll until well after the loop has ended, so the wait is real.
+    std::thread releaser([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        m_clock->releaseSleeps();
+    });
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    const int status = qApp->exec();
+    releaser.join();
+    QCOMPARE(status, 0);
+    QVERIFY(counting);
+    QCOMPARE(counting->flag1.load(), 0);
+    QVERIFY(counting->isFinished());
+}
+
+QTEST_MAIN(AlarmPanelTest)
+#include "tst_alarm_panel.moc"
