@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMovie>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -76,6 +77,7 @@ private slots:
     void tick_data();
     void tick();
     void idleMovieIsNeverStopped();
+    void unseenMovieRestsThenCatchesUp();
     void laterTicksInStateZeroChangeNothing();
     void farewell_data();
     void farewell();
@@ -170,13 +172,41 @@ void AnimationTest::idleMovieIsNeverStopped()
         enterState(pet, state);
         for (int tick = 0; tick < 3; ++tick) {
             pet.finishgif();
-            QCOMPARE(pet.gif1->state(), QMovie::Running);
+            QVERIFY(pet.gif1->state() != QMovie::NotRunning);
         }
     }
-    // A reaction's movie replaced before its tick keeps running unseen.
-    enterState(pet, 5);
-    enterState(pet, 6);
-    QCOMPARE(pet.gif5->state(), QMovie::Running);
+    QCOMPARE(pet.giflabel->movie(), pet.gif1);
+    QCOMPARE(pet.gif1->state(), QMovie::Running);
+}
+
+void AnimationTest::unseenMovieRestsThenCatchesUp()
+{
+    pet_init &pet = *m_pet;
+    pet.finishgif(); // idle, with the state still 0
+    pet.gif1->setSpeed(100);
+    QSignalSpy idleFrames(pet.gif1, &QMovie::frameChanged);
+
+    // A reaction hides the idle movie: it is not stopped, but it decodes nothing unseen.
+    QElapsedTimer away;
+    away.start();
+    pet.laugh_button->click();
+    QCOMPARE(pet.giflabel->movie(), pet.gif5);
+    QCOMPARE(pet.gif1->state(), QMovie::Paused);
+    const int frameWhenHidden = pet.gif1->currentFrameNumber();
+    QTest::qWait(450);
+    QCOMPARE(idleFrames.count(), 0);
+
+    // Shown again by the reaction's tick, it stands on the frame it would have reached: the test
+    // movie has two frames of 100 ms, so whole steps of 100 ms are the frames it went through.
+    pet.finishgif();
+    const qint64 awayMsec = away.elapsed();
+    QCOMPARE(pet.giflabel->movie(), pet.gif1);
+    QCOMPARE(pet.gif1->state(), QMovie::Running);
+    if (awayMsec % 100 > 10 && awayMsec % 100 < 90) {
+        const int expected = int((frameWhenHidden + awayMsec / 100) % 2);
+        QCOMPARE(pet.gif1->currentFrameNumber(), expected);
+    }
+    QVERIFY(idleFrames.count() >= 1);
 }
 
 void AnimationTest::laterTicksInStateZeroChangeNothing()

@@ -263,7 +263,8 @@ void HotSpotsTest::reactionTable()
     QCOMPARE(movie->state(), QMovie::Running);
     QVERIFY(pet.timer->isActive());
     QCOMPARE(pet.timer->interval(), interval);
-    QCOMPARE(shownBefore->state(), QMovie::Running); // the movie replaced is not stopped
+    // The movie replaced is not stopped: it rests unseen and goes on where it would be.
+    QCOMPARE(shownBefore->state(), QMovie::Paused);
 }
 
 void HotSpotsTest::secondClickRestartsTheInterval()
@@ -282,7 +283,7 @@ void HotSpotsTest::secondClickRestartsTheInterval()
     QCOMPARE(pet.giflabel->movie(), pet.gif4);
     QCOMPARE(pet.timer->interval(), 2000);
     QVERIFY(pet.timer->remainingTime() > 1500); // the voice's set-up takes a moment
-    QCOMPARE(pet.gif2->state(), QMovie::Running);
+    QCOMPARE(pet.gif2->state(), QMovie::Paused);
 }
 
 void HotSpotsTest::welcomeAndStrangersDoNothing()

@@ -203,7 +203,7 @@ void TrackBarTest::trackChoice()
         QCOMPARE(pet.AnimeFlag, c.pose);
         QCOMPARE(pet.giflabel->movie(), poses.value(c.pose));
         QCOMPARE(poses.value(c.pose)->state(), QMovie::Running);
-        QCOMPARE(pet.gif2->state(), QMovie::Running); // the replaced movie is not stopped
+        QCOMPARE(pet.gif2->state(), QMovie::Paused); // the replaced movie is not stopped
         pet.finishgif(); // and the pending reaction gives way to the pose
         QCOMPARE(pet.AnimeFlag, c.pose);
     } else {

@@ -33,11 +33,59 @@ void pet_init::createMovies()
     gif12 = movie("image/dizi.gif");
     gif13 = movie("image/sing2.gif");
     gif14 = movie("image/sing3.gif");
+    // She stands in the idle movie nearly all day: decoding its frames over and over would cost
+    // several times what drawing them does, so it decodes each frame once and keeps it.
+    gif1->setCacheMode(QMovie::CacheAll);
+}
+
+namespace {
+
+// Steps a paused movie on by the time it spent unseen, as if it had kept running. After one whole
+// loop the loop's length is known and the rest of the time is taken modulo it, so a movie that was
+// away for hours costs at most two loops of decoding.
+void catchUp(QMovie *movie, qint64 awayMsec)
+{
+    const int frameCount = movie->frameCount();
+    const int maxSteps = frameCount > 0 ? 2 * frameCount + 2 : 1000;
+    qint64 loopMsec = 0;
+    for (int step = 1; step <= maxSteps; ++step) {
+        const int delay = movie->nextFrameDelay();
+        if (delay <= 0 || awayMsec < delay)
+            return;
+        awayMsec -= delay;
+        loopMsec += delay;
+        const int before = movie->currentFrameNumber();
+        if (!movie->jumpToNextFrame() && movie->currentFrameNumber() == before)
+            return;
+        if (step == frameCount)
+            awayMsec %= loopMsec;
+    }
+}
+
+} // namespace
+
+void pet_init::showMovie(QMovie *movie)
+{
+    if (!movieClock.isValid())
+        movieClock.start();
+    QMovie *leaving = giflabel->movie();
+    if (leaving && leaving != movie && leaving->state() == QMovie::Running) {
+        leaving->setPaused(true);
+        unseenSinceMsec.insert(leaving, movieClock.elapsed());
+    }
+    const auto away = unseenSinceMsec.find(movie);
+    if (away != unseenSinceMsec.end()) {
+        // Stopped meanwhile means it starts from its first frame like any stopped movie.
+        if (movie->state() == QMovie::Paused)
+            catchUp(movie, movieClock.elapsed() - away.value());
+        unseenSinceMsec.erase(away);
+    }
+    giflabel->setMovie(movie);
 }
 
 void pet_init::startGreeting()
 {
-    giflabel->setMovie(gif0);
+    showMovie(gif0);
     AnimeFlag = 0;
     gif0->start();
     timer->start(2000);
@@ -46,7 +94,7 @@ void pet_init::startGreeting()
 void pet_init::showNextMovie(QMovie *stopped, QMovie *shown, int nextState, int restartMsec)
 {
     stopped->stop();
-    giflabel->setMovie(shown);
+    showMovie(shown);
     shown->start();
     AnimeFlag = nextState;
     if (restartMsec > 0)
@@ -97,7 +145,7 @@ void pet_init::bye_bee()
 {
     player->setMedia(QMediaContent(assetUrl(QStringLiteral("music/byebee.mp3"))));
     player->play();
-    giflabel->setMovie(gif0);
+    showMovie(gif0);
     gif0->start();
     timer->start(2000);
     endflag = 1;

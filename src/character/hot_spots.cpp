@@ -127,7 +127,7 @@ void pet_init::layOutHotSpots()
 
 void pet_init::startReaction(QMovie *movie, int state, int intervalMsec)
 {
-    giflabel->setMovie(movie);
+    showMovie(movie);
     AnimeFlag = state;
     movie->start();
     timer->start(intervalMsec);

@@ -110,7 +110,7 @@ bool pet_init::chooseTrack(const QList<QAction *> &entries, int clipCount, const
 
 void pet_init::showTrackPose(QMovie *movie, int state)
 {
-    giflabel->setMovie(movie);
+    showMovie(movie);
     AnimeFlag = state;
     movie->start();
 }

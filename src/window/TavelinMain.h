@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QRegion>
 #include <QStringList>
 #include <QWidget>
 
@@ -159,9 +162,24 @@ private:
     void layOutWindow();
     void setUpContextMenu();
 
+    // The window's shape follows what is painted: the movie's frame on screen plus the visible
+    // widgets of the bands. Transparent pixels then let the mouse through to the desktop, and
+    // without a compositor the desktop shows around her (X11 only; elsewhere the window
+    // system does this by itself).
+    void setUpWindowShape();
+    void updateWindowShape();
+    bool followsPaintedShape = false;
+    QHash<QPair<QMovie *, int>, QRegion> frameShapes; // painted pixels of each frame seen
+
     // One step of the animation tick: stop a movie, show and start the next, set the state, and
     // restart the timer when restartMsec > 0.
     void showNextMovie(QMovie *stopped, QMovie *shown, int nextState, int restartMsec);
+    // Puts a movie on the image label. A movie that leaves the label while running pauses, so
+    // nobody pays for decoding frames nobody sees; shown again, it first steps on to the frame
+    // it would have reached had it kept running, so nothing looks different.
+    void showMovie(QMovie *movie);
+    QHash<QMovie *, qint64> unseenSinceMsec; // paused unseen movies, with when they left
+    QElapsedTimer movieClock; // the time base of unseenSinceMsec
 
     // ---- private state of the hot spots (src/character/) ----
     // Shows a reaction movie, enters its state and restarts the animation timer at its interval.
