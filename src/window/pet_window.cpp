@@ -37,6 +37,7 @@ void pet_init::initUI()
     createAlarmPanelWidgets();
     layOutWindow();
     setUpContextMenu();
+    setUpWindowShape();
     show();
 }
 
