@@ -1,0 +1,30 @@
+// The floor the pet is measured against: a bare frameless, translucent window showing one movie
+// on a 720x600 label, laid out as the pet lays out its image.
+//   tavelin-floor-movie GIF [--cache]
+#include <QApplication>
+#include <QLabel>
+#include <QMovie>
+#include <QVBoxLayout>
+#include <QWidget>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2)
+        return 2;
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    auto *label = new QLabel(&window);
+    label->setFixedSize(720, 600);
+    QMovie movie(args[1]);
+    if (args.contains(QStringLiteral("--cache")))
+        movie.setCacheMode(QMovie::CacheAll);
+    label->setMovie(&movie);
+    movie.start();
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(label);
+    window.show();
+    return app.exec();
+}
