@@ -9,6 +9,9 @@
 int main(int argc, char **argv)
 {
     choosePlatformPlugin(argc, argv);
+    // On a scaled screen she keeps her size on the desktop, with her hot spots and bands.
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     try {
         pet_init pet; // shows itself at the end of its construction
