@@ -6,12 +6,16 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtTest>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +35,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_samples;
+        m_samplerId = long(syscall(SYS_gettid));
         const QDate date = m_now.date();
         const QTime time = m_now.time();
         std::tm broken {};
@@ -98,12 +103,20 @@ public:
         return m_samples;
     }
 
+    // The kernel's id of the thread that took the last sample.
+    long samplerId() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samplerId;
+    }
+
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     QDateTime m_now;
     QDateTime m_jumpFrom, m_jumpTo;
     int m_samples = 0;
+    long m_samplerId = 0;
     bool m_holding = false;
     bool m_sleeping = false;
     WallClock *m_previous = nullptr;
@@ -166,6 +179,17 @@ private:
     std::vector<double> m_msecAt;
     QElapsedTimer m_elapsed;
 };
+
+// The scheduler state of one of this process's threads: 'R' running or runnable, 'S' asleep.
+char threadState(long threadId)
+{
+    QFile stat(QString("/proc/self/task/%1/stat").arg(threadId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readAll();
+    const int nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && nameEnd + 2 < line.size() ? line.at(nameEnd + 2) : '?';
+}
 
 QDateTime at(const char *text)
 {
@@ -270,8 +294,11 @@ void AlarmWorkerTest::ringsOnceAtTheAlarmTime()
     QCOMPARE(recorder.shownAtCall(0), matchingSample.addSecs(1));
     QCOMPARE(clock.samples(), samplesUntilRing);
 
-    // Rung: the worker takes no more samples and waits for shut.
-    QTest::qWait(50);
+    // Rung: the worker takes no more samples and waits for shut asleep, not spinning.
+    for (int look = 0; look < 10; ++look) {
+        QTest::qWait(5);
+        QCOMPARE(threadState(clock.samplerId()), 'S');
+    }
     QCOMPARE(clock.samples(), samplesUntilRing);
     QVERIFY(worker.isRunning());
     QCOMPARE(recorder.kinds(), QStringList {"ring"});
