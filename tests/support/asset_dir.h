@@ -10,6 +10,9 @@ class AssetDir
 {
 public:
     AssetDir();
+    // A copy of another asset tree, for suites that build many trees: copying is much quicker
+    // than encoding the movies and sounds again.
+    explicit AssetDir(const QString &copyOf);
     ~AssetDir();
     AssetDir(const AssetDir &) = delete;
     AssetDir &operator=(const AssetDir &) = delete;

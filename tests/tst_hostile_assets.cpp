@@ -1,0 +1,281 @@
+// Bad assets never bring her down: each asset in turn broken in every way a user's folder may
+// break it, names no file system forbids, clips that vanish and folders that are links. Each time
+// the window is built, every feature is driven, and the rest goes on working.
+#include "asset_dir.h"
+#include "platform/asset_paths.h"
+#include "platform/play_sound.h"
+#include "test_asset_tree.h"
+#include "window/TavelinMain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMovie>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A GIF whose header claims a 65535x65535 canvas, holding one 1x1 frame.
+QByteArray hugeCanvasGif()
+{
+    QByteArray gif("GIF89a");
+    gif += QByteArray::fromHex("ffffffff800000");
+    gif += QByteArray::fromHex("000000ffffff");
+    gif += QByteArray::fromHex("2c000000000100010000");
+    gif += QByteArray::fromHex("0202440100");
+    gif += ';';
+    return gif;
+}
+
+QByteArray damaged(const QString &kind, const QByteArray &original, const QByteArray &otherFormat)
+{
+    if (kind == "zero-length")
+        return {};
+    if (kind == "truncated")
+        return original.left(qMax(12, original.size() / 3));
+    if (kind == "random bytes") {
+        QRandomGenerator generator(20261218);
+        QByteArray noise(original.size(), Qt::Uninitialized);
+        for (char &byte : noise)
+            byte = char(generator.bounded(256));
+        return noise;
+    }
+    if (kind == "wrong format")
+        return otherFormat;
+    return hugeCanvasGif();
+}
+
+struct HotSpotReaction
+{
+    QPushButton *pet_init::*button;
+    int state;
+};
+
+const HotSpotReaction reactions[] = {
+        {&pet_init::head_button, 3},  {&pet_init::head2_button, 4},    {&pet_init::neck_button, 6},
+        {&pet_init::earleft_button, 3}, {&pet_init::earright_button, 4}, {&pet_init::laugh_button, 5},
+        {&pet_init::talk1_button, 9}, {&pet_init::angry_button, 11},   {&pet_init::talk2_button, 2},
+};
+
+// Everything a user can reach, driven once: the reactions with their follow-ups, a track of each
+// category with every bar button, the alarm panel, and where asked the alarm's sound (slow to
+// set up, so only where its file is the one at stake).
+void driveEveryFeature(pet_init &pet, bool ringTheAlarm = false)
+{
+    pet.finishgif();
+    for (const HotSpotReaction &reaction : reactions) {
+        (pet.*reaction.button)->click();
+        QCOMPARE(pet.AnimeFlag, reaction.state);
+        pet.finishgif();
+        pet.finishgif();
+    }
+    pet.subMenuEvent();
+    QVERIFY(pet.submenu);
+    for (const QList<QAction *> *entries : {&pet.sings, &pet.bgms, &pet.musics, &pet.chaos}) {
+        QVERIFY(!entries->isEmpty());
+        entries->first()->trigger();
+        QVERIFY(pet.music_name_label->isVisible());
+        for (QPushButton *button : {pet.music_puase_button, pet.music_start_button,
+                                    pet.music_stop_button, pet.music_start_button})
+            button->click();
+        pet.testtt();
+    }
+    pet.music_exit_button->click();
+    QVERIFY(!pet.music_name_label->isVisible());
+    pet.submenu->hide();
+    pet.clock();
+    QVERIFY(pet.clock_button->isVisible());
+    pet.clock_off();
+    QVERIFY(!pet.clock_button->isVisible());
+    if (ringTheAlarm) {
+        sound::PlaySound("music/wendro.wav", sound::SND_ASYNC);
+        QTest::qWait(100);
+        sound::PlaySound(nullptr, sound::SND_PURGE);
+    }
+    QTest::qWait(20); // let the media backend meet the damaged files
+    QCOMPARE(pet.giflabel->size(), QSize(720, 600));
+}
+
+} // namespace
+
+class HostileAssetsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void damagedFileChangesNothingElse_data();
+    void damagedFileChangesNothingElse();
+    void oddNamesAreListedShownAndPlayed_data();
+    void oddNamesAreListedShownAndPlayed();
+    void nameThatIsNotUtf8KeepsHerRunning();
+    void clipsThatVanishAfterStartUpStaySilent();
+    void categoryFolderMayBeALink();
+
+private:
+    std::unique_ptr<testsupport::AssetDir> m_pristine; // copied for every case
+};
+
+void HostileAssetsTest::initTestCase()
+{
+    m_pristine = std::make_unique<testsupport::AssetDir>();
+    QVERIFY2(m_pristine->isValid(), qPrintable(m_pristine->error()));
+}
+
+void HostileAssetsTest::damagedFileChangesNothingElse_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QStringList files = testassets::moviePaths();
+    files << "image/play.png" << "image/pause.png" << "image/stop.png" << "image/tavelinclock.png"
+          << "music/welcome.mp3" << "music/byebee.mp3" << "music/wendro.wav";
+    for (const QString &category : testassets::categories())
+        files << "music/" + category + "/" + testassets::clipNames(category).first();
+    for (const QString &file : files) {
+        QStringList kinds{"zero-length", "truncated", "random bytes", "wrong format"};
+        if (file.endsWith(".gif"))
+            kinds << "huge canvas";
+        for (const QString &kind : kinds)
+            QTest::addRow("%s %s", qPrintable(file), qPrintable(kind)) << file << kind;
+    }
+}
+
+void HostileAssetsTest::damagedFileChangesNothingElse()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    testsupport::AssetDir assets(m_pristine->path());
+    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
+    const bool isPicture = file.startsWith("image/");
+    const QByteArray otherFormat = readAll(isPicture ? "music/welcome.mp3" : "image/play.png");
+    QVERIFY(writeAll(file, damaged(kind, readAll(file), otherFormat)));
+
+    pet_init pet;
+    driveEveryFeature(pet, file.endsWith(".wav"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // Every movie but a damaged one still plays.
+    for (QMovie *movie : {pet.gif0, pet.gif1, pet.gif2, pet.gif3, pet.gif4, pet.gif5, pet.gif6,
+                          pet.gif9, pet.gif10, pet.gif11, pet.gif12, pet.gif13, pet.gif14}) {
+        if (movie->fileName() != assetFilePath(file))
+            QVERIFY2(movie->isValid(), qPrintable(movie->fileName()));
+    }
+}
+
+void HostileAssetsTest::oddNamesAreListedShownAndPlayed_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("spaces") << "a song  with spaces ";
+    QTest::newRow("quotes") << "she said \"hi\" it's";
+    QTest::newRow("ampersand") << "Tom & Jerry && co";
+    QTest::newRow("hash and percent") << "#1 hit 100% %20 %";
+    QTest::newRow("newline") << "two\nlines";
+    QTest::newRow("Chinese") << "茉莉花 (小调)";
+    QTest::newRow("255 bytes") << QString(251, QLatin1Char('n'));
+    QTest::newRow("markup") << "<b>bold &amp; <i>";
+}
+
+void HostileAssetsTest::oddNamesAreListedShownAndPlayed()
+{
+    QFETCH(QString, stem);
+    testsupport::AssetDir assets(m_pristine->path());
+    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
+    const QString path = "music/sing/" + stem + ".mp3";
+    QVERIFY2(QFile::copy("music/sing/sing1.mp3", path), qPrintable(path));
+
+    pet_init pet;
+    const int index = pet.SingFileName.indexOf(stem);
+    QVERIFY(index >= 0);
+    QCOMPARE(pet.SingFilePath.at(index), path);
+
+    pet.subMenuEvent();
+    QAction *entry = pet.sings.at(index);
+    QCOMPARE(entry->text().replace("&&", "&"), stem);
+    entry->trigger();
+    QCOMPARE(pet.music_name_label->text(), stem);
+    QCOMPARE(pet.music_name_label->textFormat(), Qt::PlainText);
+    QCOMPARE(pet.music_player->media().request().url(), assetUrl(path));
+    QTRY_COMPARE(pet.music_player->mediaStatus(), QMediaPlayer::BufferedMedia);
+    QCOMPARE(pet.music_player->error(), QMediaPlayer::NoError);
+    pet.music_exit_button->click();
+}
+
+void HostileAssetsTest::nameThatIsNotUtf8KeepsHerRunning()
+{
+    testsupport::AssetDir assets(m_pristine->path());
+    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
+    const QByteArray rawName = QByteArray("music/sing/bad\xff\xfe name.mp3");
+    const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray mp3 = readAll("music/sing/sing1.mp3");
+    QCOMPARE(::write(fd, mp3.constData(), size_t(mp3.size())), ssize_t(mp3.size()));
+    ::close(fd);
+
+    // A name that cannot be shown as text cannot be offered or played either: it is passed over.
+    pet_init pet;
+    QCOMPARE(pet.SingFileNum, 2);
+    driveEveryFeature(pet);
+}
+
+void HostileAssetsTest::clipsThatVanishAfterStartUpStaySilent()
+{
+    testsupport::AssetDir assets(m_pristine->path());
+    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
+    pet_init pet;
+    for (const QString &category : {QStringLiteral("laugh"), QStringLiteral("sing")}) {
+        for (const QString &clip : testassets::clipNames(category))
+            QVERIFY(QFile::remove("music/" + category + "/" + clip));
+    }
+    pet.laugh_button->click();
+    QCOMPARE(pet.AnimeFlag, 5);
+    pet.subMenuEvent();
+    QCOMPARE(pet.sings.size(), 2); // the catalogue is not rescanned
+    pet.sings.first()->trigger();
+    QTRY_VERIFY(pet.music_player->error() != QMediaPlayer::NoError
+                || pet.music_player->mediaStatus() == QMediaPlayer::InvalidMedia);
+    driveEveryFeature(pet);
+}
+
+void HostileAssetsTest::categoryFolderMayBeALink()
+{
+    testsupport::AssetDir assets(m_pristine->path());
+    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("niko clips");
+    QVERIFY(QDir().rename("music/niko", target));
+    QVERIFY(QFile::link(target, "music/niko"));
+
+    pet_init pet;
+    QCOMPARE(pet.nikoFileNum, 2);
+    pet.head_button->click();
+    QCOMPARE(pet.player->media().request().url().toLocalFile().startsWith(assetFilePath("music/niko/")), true);
+    QTRY_COMPARE(pet.player->state(), QMediaPlayer::PlayingState);
+}
+
+QTEST_MAIN(HostileAssetsTest)
+#include "tst_hostile_assets.moc"
