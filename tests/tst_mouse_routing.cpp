@@ -156,7 +156,9 @@ void MouseRoutingTest::rightDragMovesThenOpensTheMenuAtTheRelease()
     QFETCH(QPoint, step);
     pet_init &pet = *m_pet;
     const QPoint start = pet.pos();
-    const QPoint grab = over(pet.giflabel, QPoint(8, 8)); // on the image, beside every hot spot
+    // On the figure, beside every hot spot (on X11 the window takes clicks only where she is
+    // painted).
+    const QPoint grab = over(pet.giflabel, QPoint(175, 100));
     QCOMPARE(pet.childAt(grab), pet.giflabel);
     press(Qt::RightButton, grab);
     QCOMPARE(pet.mouselag, 1);
@@ -187,7 +189,7 @@ void MouseRoutingTest::rightClickOpensTheMenu()
     QFETCH(QString, where);
     pet_init &pet = *m_pet;
     const QPoint start = pet.pos();
-    const QPoint at = where == "image" ? over(pet.giflabel, QPoint(700, 300))
+    const QPoint at = where == "image" ? over(pet.giflabel, QPoint(175, 330))
             : where == "welcome"       ? over(pet.welcome)
                                        : over(pet.neck_button);
     press(Qt::RightButton, at);
@@ -218,8 +220,8 @@ void MouseRoutingTest::rightClickOnTheBarOpensNoMenu()
     QVERIFY(!menuShown(pet));
 
     // Neither does a release after the right press on the bar, once the left button drags.
-    press(Qt::LeftButton, over(pet.giflabel, QPoint(8, 8)));
-    release(Qt::RightButton, over(pet.giflabel, QPoint(8, 8)));
+    press(Qt::LeftButton, over(pet.giflabel, QPoint(175, 100)));
+    release(Qt::RightButton, over(pet.giflabel, QPoint(175, 100)));
     QVERIFY(!menuShown(pet));
 }
 

@@ -58,6 +58,11 @@ public:
     }
 
     double seconds() const { return double(m_left.size()) / sampleRate; }
+    // How much parec has written so far.
+    double secondsSoFar() const
+    {
+        return double(QFileInfo(m_file.fileName()).size()) / (4.0 * sampleRate);
+    }
 
     // The amplitude of one tone between two times (Goertzel), 0 to about 1.
     double level(double hz, double from, double to) const
@@ -203,12 +208,12 @@ void TrackSoundTest::silentAfterTheEnd()
     QVERIFY(recording.start());
     QSignalSpy polls(pet.timer2, &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 2, 3000);
-    QTest::qWait(300); // a restart by the last poll would be heard by now
+    // A restart by either poll would be on the recording by now.
+    QTRY_VERIFY_WITH_TIMEOUT(recording.secondsSoFar() > 2.3, 5000);
     recording.stop();
 
     const auto heard = recording.spans(testassets::toneHz("chaos"));
     QVERIFY2(heard.isEmpty(), qPrintable(describe(heard)));
-    QVERIFY(recording.seconds() > 1.5);
 }
 
 void TrackSoundTest::voiceClipSoundsOverATrack()
