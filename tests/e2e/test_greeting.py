@@ -53,7 +53,9 @@ class GreetingTest(unittest.TestCase):
             for button in (1, 2):
                 x, y, _, _ = pet.geometry()
                 origin = pet.image_label_origin()
-                grab = (origin[0] + 8, origin[1] + 8)
+                # On the figure (her clear surroundings let the pointer through to the desktop)
+                # and left of every hot spot, which would take the left button.
+                grab = (origin[0] + pd.FIGURE_RECT[0] + 5, origin[1] + 560)
                 pd.drag(grab, (grab[0] + 150, grab[1] + 90), button=button)
                 moved = pd.wait_until(lambda: pet.geometry()[:2] == (x + 150, y + 90), 2)
                 self.assertTrue(moved, "button %d: window at %s, not %s"
