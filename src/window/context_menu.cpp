@@ -1,5 +1,7 @@
 #include "window/TavelinMain.h"
 
+#include "window/event_hook.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -7,25 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <functional>
 
 namespace {
-
-// Hands the events of one object to a function of the window before the object sees them.
-class EventHook : public QObject
-{
-public:
-    EventHook(QObject *parent, std::function<bool(QEvent *)> hook)
-        : QObject(parent)
-        , m_hook(std::move(hook))
-    {
-    }
-
-    bool eventFilter(QObject *, QEvent *event) override { return m_hook(event); }
-
-private:
-    std::function<bool(QEvent *)> m_hook;
-};
 
 // A QAction reads a single '&' as the mark of a shortcut letter; a track name must show as it is.
 QString entryText(const QString &trackName)
@@ -39,8 +24,11 @@ void pet_init::setUpContextMenu()
 {
     giflabel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(giflabel, &QWidget::customContextMenuRequested, this, &pet_init::subMenuEvent);
-    giflabel->installEventFilter(new EventHook(
-            giflabel, [this](QEvent *event) { return holdMenuRequestUntilRelease(event); }));
+    // The type is tested here: the label outlives the pet_init part of the window while the
+    // window is destroyed, and no menu request comes then.
+    giflabel->installEventFilter(new EventHook(giflabel, [this](QEvent *event) {
+        return event->type() == QEvent::ContextMenu && holdMenuRequestUntilRelease(event);
+    }));
 }
 
 // Windows asks for the menu when the right button is released; X11 asks at the press, and an
@@ -50,8 +38,6 @@ void pet_init::setUpContextMenu()
 // keyboard's Menu key (no button held) still opens the menu at once.
 bool pet_init::holdMenuRequestUntilRelease(QEvent *event)
 {
-    if (event->type() != QEvent::ContextMenu)
-        return false;
     const auto *request = static_cast<QContextMenuEvent *>(event);
     if (request->reason() != QContextMenuEvent::Mouse
         || !(QGuiApplication::mouseButtons() & Qt::RightButton))
