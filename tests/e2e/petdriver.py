@@ -238,11 +238,13 @@ class Pet:
         return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
                 int(values["HEIGHT"]))
 
-    def image_label_origin(self):
-        """Screen position of the image label's top-left corner when no band is shown: the
-        window holds the 720x600 label inside its layout's margins."""
+    def image_label_origin(self, band_above=False):
+        """Screen position of the image label's top-left corner. The window holds the 720x600
+        label inside its layout's margins; with the alarm panel shown above it (band_above) the
+        label sits at the bottom, otherwise at the top."""
         x, y, width, height = self.geometry()
-        return x + (width - 720) // 2, y + (height - 600) // 2
+        margin = (width - 720) // 2
+        return x + margin, (y + height - margin - 600) if band_above else (y + margin)
 
     def wait(self, timeout):
         return self.proc.wait(timeout=timeout)
@@ -299,19 +301,26 @@ class Recorder:
             self._proc.wait()
         self._file.close()
 
+    def samples_so_far(self):
+        """What has been recorded until now, while the recording goes on, as samples() gives."""
+        with open(self._file.name, "rb") as f:
+            return left_channel(f.read())
+
     def samples(self):
-        """The left channel as a list of floats in [-1, 1]."""
+        """The left channel as a list of floats in [-1, 1], once the recording has stopped."""
         if self._samples is None:
-            with open(self._file.name, "rb") as f:
-                data = f.read()
+            self._samples = self.samples_so_far()
             os.unlink(self._file.name)
-            pcm = array.array("h")
-            pcm.frombytes(data[:len(data) // 4 * 4])
-            self._samples = [v / 32768.0 for v in pcm[0::2]]
         return self._samples
 
     def seconds(self):
         return len(self.samples()) / RATE
+
+
+def left_channel(raw):
+    pcm = array.array("h")
+    pcm.frombytes(raw[:len(raw) // 4 * 4])
+    return [v / 32768.0 for v in pcm[0::2]]
 
 
 def tone_level(samples, hz, start=0.0, end=None):

@@ -1,7 +1,6 @@
 """The alarm clock in the real program: opened from the menu, set by typing the time, heard on the
 null sink, silenced by the cancel button; and a quit while an alarm counts still ends cleanly."""
 
-import array
 import os
 import time
 import unittest
@@ -13,18 +12,10 @@ LIGHTBLUE = (173, 216, 230)  # the buttons' background
 WHITE = (255, 255, 255)  # the fields' background
 
 
-def image_label_origin(pet):
-    """The image label's top-left corner on the screen, whether or not the band above it shows:
-    the label sits at the bottom of the window, inside the layout's margins."""
-    x, y, width, height = pet.geometry()
-    margin = (width - 720) // 2
-    return x + margin, y + height - margin - 600
-
-
 def open_menu_entry(pet, presses):
     """Right-clicks the figure and walks the menu with the keyboard: the popup is not in the
     accessibility tree, and keys do not depend on where the menu lands."""
-    x, y = image_label_origin(pet)
+    x, y = pet.image_label_origin(band_above=True)
     fx, fy, fw, fh = pd.FIGURE_RECT
     pd.click(x + fx + fw // 2, y + fy + fh - 60, button=3)
     time.sleep(0.4)
@@ -88,20 +79,11 @@ class Panel:
             pd.type_text(str(text))
 
 
-def recorded_so_far(recording):
-    # The recorder writes its raw file as it goes; reading it lets the test act on what it hears.
-    with open(recording._file.name, "rb") as f:
-        data = f.read()
-    pcm = array.array("h")
-    pcm.frombytes(data[:len(data) // 4 * 4])
-    return [v / 32768.0 for v in pcm[0::2]]
-
-
 def wait_for_tone(recording, hz, timeout):
     """Seconds into the recording at which the tone began, once it has sounded for 0.2 s."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        spans = pd.tone_spans(recorded_so_far(recording), hz, window=0.05)
+        spans = pd.tone_spans(recording.samples_so_far(), hz, window=0.05)
         if spans and spans[0][1] - spans[0][0] >= 0.2:
             return spans[0][0]
         time.sleep(0.1)
