@@ -2,11 +2,13 @@
 
 #include <gif_lib.h>
 
+#include <QFile>
 #include <QRect>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,8 +72,9 @@ std::vector<QRgb> buildPalette(const std::vector<QImage> &images)
                 continue;
             for (int c = 0; c < 3; ++c) {
                 auto [lo, hi] = std::minmax_element(
-                        boxes[i].bins.begin(), boxes[i].bins.end(),
-                        [&](auto &a, auto &b) { return channel(a.first, c) < channel(b.first, c); });
+                        boxes[i].bins.begin(), boxes[i].bins.end(), [&](auto &a, auto &b) {
+                            return channel(a.first, c) < channel(b.first, c);
+                        });
                 const int range = channel(hi->first, c) - channel(lo->first, c);
                 if (range > bestRange) {
                     best = i;
@@ -122,7 +125,8 @@ std::vector<QRgb> buildPalette(const std::vector<QImage> &images)
 class PaletteMapper
 {
 public:
-    explicit PaletteMapper(std::vector<QRgb> palette) : m_palette(std::move(palette))
+    explicit PaletteMapper(std::vector<QRgb> palette)
+        : m_palette(std::move(palette))
     {
         m_cache.fill(-1);
     }
@@ -158,56 +162,64 @@ private:
 };
 
 // What each frame stores: its rectangle, and whether the canvas under it is cleared afterwards.
+// A pixel that must turn transparent can only be cleared by the disposal of the frame before,
+// which clears that frame's whole rectangle; the next frame then repaints what is painted in it.
+// Clearing is the one thing that makes a frame bigger than what changed, so animations whose
+// moving parts pause now and then keep their frames small.
 struct FramePlan
 {
     QRect rect;
     bool restoreBackground = false;
 };
 
-// The canvas after frame k must equal frame k. A pixel that goes from painted to transparent can
-// only be cleared by the disposal of the frame before, so that frame's rectangle grows to cover it
-// and the next frame repaints all of it.
+QRect boundingRectWhere(int width, const QRect &within, const std::function<bool(size_t)> &test)
+{
+    int left = within.right() + 1, top = within.bottom() + 1, right = -1, bottom = -1;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if (!test(size_t(y) * width + x))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 std::vector<FramePlan> planFrames(const std::vector<std::vector<int>> &indexed, int width,
                                   int height)
 {
     const int count = int(indexed.size());
-    std::vector<FramePlan> plans(count);
-    plans[0].rect = QRect(0, 0, width, height);
-    auto differences = [&](int from, int to, QRect *changed, QRect *cleared) {
-        *changed = QRect();
-        *cleared = QRect();
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const int before = indexed[from][y * width + x];
-                const int after = indexed[to][y * width + x];
-                if (before == after)
-                    continue;
-                *changed |= QRect(x, y, 1, 1);
-                if (after == transparentIndex)
-                    *cleared |= QRect(x, y, 1, 1);
+    const QRect canvas(0, 0, width, height);
+    std::vector<FramePlan> plans(static_cast<size_t>(count));
+    plans[0].rect = canvas;
+    for (int k = 0; k < count; ++k) {
+        const std::vector<int> &now = indexed[size_t(k)];
+        if (k > 0) {
+            const std::vector<int> &before = indexed[size_t(k - 1)];
+            QRect rect = boundingRectWhere(width, canvas,
+                                           [&](size_t p) { return before[p] != now[p]; });
+            if (plans[size_t(k - 1)].restoreBackground)
+                rect |= boundingRectWhere(width, plans[size_t(k - 1)].rect,
+                                          [&](size_t p) { return now[p] != transparentIndex; });
+            plans[size_t(k)].rect = rect;
+        }
+        if (count > 1) {
+            // Painted now, clear in the next frame (the first one, on the loop back).
+            const std::vector<int> &next = indexed[size_t((k + 1) % count)];
+            const QRect cleared = boundingRectWhere(width, canvas, [&](size_t p) {
+                return now[p] != transparentIndex && next[p] == transparentIndex;
+            });
+            if (!cleared.isEmpty()) {
+                plans[size_t(k)].restoreBackground = true;
+                plans[size_t(k)].rect |= cleared;
             }
         }
-    };
-    for (int k = 1; k < count; ++k) {
-        QRect changed, cleared;
-        differences(k - 1, k, &changed, &cleared);
-        if (!cleared.isEmpty()) {
-            plans[k - 1].restoreBackground = true;
-            plans[k - 1].rect |= cleared;
-        }
-        QRect rect = changed;
-        if (plans[k - 1].restoreBackground)
-            rect |= plans[k - 1].rect;
-        plans[k].rect = rect.isEmpty() ? QRect(0, 0, 1, 1) : rect;
-    }
-    if (count > 1) {
-        // On the loop back to the first frame, what the first frame leaves transparent must be clear.
-        QRect changed, cleared;
-        differences(count - 1, 0, &changed, &cleared);
-        if (!cleared.isEmpty()) {
-            plans[count - 1].restoreBackground = true;
-            plans[count - 1].rect |= cleared;
-        }
+        // A frame that changes nothing still needs an image, one pixel that it leaves as it is.
+        if (plans[size_t(k)].rect.isEmpty())
+            plans[size_t(k)].rect = QRect(0, 0, 1, 1);
     }
     return plans;
 }
@@ -215,12 +227,12 @@ std::vector<FramePlan> planFrames(const std::vector<std::vector<int>> &indexed, 
 QImage toArgb(const QImage &image)
 {
     return image.format() == QImage::Format_ARGB32 ? image
-                                                    : image.convertToFormat(QImage::Format_ARGB32);
+                                                   : image.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
 
-bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *error)
+bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *error, GifStats *stats)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -258,16 +270,20 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *err
         int ignored = 0;
         EGifCloseFile(file, &ignored);
     });
+    // giflib creates the file readable by its owner alone; a movie is for everyone to read.
+    QFile::setPermissions(
+            path, QFile::permissions(path) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
-    std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
+    std::vector<GifColorType> colours(256, GifColorType {0, 0, 0});
     for (size_t i = 0; i < mapper.palette().size(); ++i) {
         const QRgb c = mapper.palette()[i];
-        colours[i] = GifColorType{GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
+        colours[i] = GifColorType {GifByteType(qRed(c)), GifByteType(qGreen(c)),
+                                   GifByteType(qBlue(c))};
     }
     ColorMapObject *colourMap = GifMakeMapObject(256, colours.data());
     EGifSetGifVersion(gif, true);
-    const bool screenOk = EGifPutScreenDesc(gif, width, height, 8, transparentIndex, colourMap)
-            == GIF_OK;
+    const bool screenOk
+            = EGifPutScreenDesc(gif, width, height, 8, transparentIndex, colourMap) == GIF_OK;
     GifFreeMapObject(colourMap);
     if (!screenOk)
         return fail(QStringLiteral("cannot write the screen descriptor"));
@@ -280,11 +296,13 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *err
         || EGifPutExtensionTrailer(gif) != GIF_OK)
         return fail(QStringLiteral("cannot write the loop extension"));
 
+    // The canvas as a player holds it, so each block stores exactly what differs from it.
+    std::vector<int> shown(size_t(width) * height, transparentIndex);
     std::vector<GifPixelType> row(static_cast<size_t>(width));
-    for (size_t k = 0; k < images.size(); ++k) {
+    for (size_t k = 0; k < plans.size(); ++k) {
         const FramePlan &plan = plans[k];
-        const bool canvasCleared = k == 0 || plans[k - 1].restoreBackground;
-        const int delay = std::max(1, (frames[int(k)].delayMsec + 5) / 10);
+        const std::vector<int> &target = indexed[k];
+        const int delay = std::max(2, (frames[int(k)].delayMsec + 5) / 10);
         const GifByteType control[] = {GifByteType((plan.restoreBackground ? 2 : 1) << 2 | 1),
                                        GifByteType(delay & 0xff), GifByteType(delay >> 8),
                                        GifByteType(transparentIndex)};
@@ -293,17 +311,32 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *err
         const QRect &r = plan.rect;
         if (EGifPutImageDesc(gif, r.x(), r.y(), r.width(), r.height(), false, nullptr) != GIF_OK)
             return fail(QStringLiteral("cannot write a frame's descriptor"));
-        const QRect cleared = k == 0 ? r : (canvasCleared ? plans[k - 1].rect : QRect());
         for (int y = r.top(); y <= r.bottom(); ++y) {
             for (int x = r.left(); x <= r.right(); ++x) {
-                const int now = indexed[k][size_t(y) * width + x];
-                const bool mustPaint = cleared.contains(x, y)
-                        || now != indexed[k - 1][size_t(y) * width + x];
-                row[size_t(x - r.left())] = GifPixelType(mustPaint ? now : transparentIndex);
+                const size_t p = size_t(y) * width + x;
+                int index = transparentIndex;
+                if (shown[p] != target[p]) {
+                    if (target[p] == transparentIndex)
+                        return fail(QStringLiteral("internal error: a pixel left uncleared"));
+                    index = target[p];
+                    shown[p] = index;
+                }
+                row[size_t(x - r.left())] = GifPixelType(index);
             }
             if (EGifPutLine(gif, row.data(), r.width()) != GIF_OK)
                 return fail(QStringLiteral("cannot write a frame's pixels"));
         }
+        if (plan.restoreBackground) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::fill_n(shown.begin() + long(y) * width + r.left(), r.width(),
+                            transparentIndex);
+        }
+    }
+    if (stats) {
+        stats->frameRects.clear();
+        for (const FramePlan &plan : plans)
+            stats->frameRects.append(plan.rect);
+        stats->colours = int(mapper.palette().size());
     }
     return true;
 }
