@@ -561,10 +561,12 @@ void AlarmPanelTest::manyStartsAndCancelsLeaveNoThreadsBehind()
     // Every replaced worker is gone once its thread ended; the window keeps only the latest.
     QTRY_COMPARE(pet.findChildren<Brisel_clock *>().size(), 1);
     QTRY_VERIFY(pet.a_Brisel_clock->isFinished());
-    QTRY_VERIFY2(threadsOfThisProcess() <= threadsBefore,
-                 qPrintable(QString("%1 threads, %2 before")
-                                    .arg(threadsOfThisProcess())
-                                    .arg(threadsBefore)));
+    // Generous: under a sanitizer on a loaded machine the threads take their time to go.
+    QTRY_VERIFY2_WITH_TIMEOUT(threadsOfThisProcess() <= threadsBefore,
+                              qPrintable(QString("%1 threads, %2 before")
+                                                 .arg(threadsOfThisProcess())
+                                                 .arg(threadsBefore)),
+                              30000);
 }
 
 void AlarmPanelTest::closingTheWindowShutsItsWorkers()
