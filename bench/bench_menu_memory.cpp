@@ -1,59 +1,41 @@
-// Memory of the running window over many menu requests and hot-spot clicks: the resident set
-// size before and after, one figure per line (name, value, unit).
-//   scripts/with-desktop.sh env PULSE_SINK=quietsink build/<dir>/bench/bench_menu_memory [N]
+// Memory of the running window over many menu requests and hot-spot clicks: how much the resident
+// set grows after a warm-up, and how many menus are left alive.
+//   bench_menu_memory [ROUNDS]      (5,000 of each by default)
 #include "asset_dir.h"
+#include "bench_report.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QPushButton>
+
 #include <cstdio>
 
 namespace {
 
-// The resident set size of this process in KiB, from /proc (Linux).
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
+// As the event loop would: pending events, then the objects left for deletion.
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
 
-void figure(const char *name, double value, const char *unit)
+// Runs one action many times after a warm-up; returns how much the resident set grew, in MiB.
+// The warm-up is long: seen here, the heap takes one step of about 5 MiB near the 4,500th menu
+// and is flat from then on (20,000 menus tried); a step inside the measured rounds would look
+// like growth.
+template<typename Action> double growthMiB(int rounds, Action action)
 {
-    std::printf("%s %.1f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-// Runs one action many times after a warm-up and prints how much the resident set grew.
-template<typename Action> void measure(const char *name, int rounds, Action action)
-{
-    for (int i = 0; i < rounds / 10; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         action(i);
         settle();
     }
-    const long before = residentKiB();
+    const double before = residentMiB();
     for (int i = 0; i < rounds; ++i) {
         action(i);
         settle();
     }
-    const long after = residentKiB();
-    figure((QByteArray(name) + "_rounds").constData(), rounds, "count");
-    figure((QByteArray(name) + "_rss_growth").constData(), double(after - before), "KiB");
-    figure((QByteArray(name) + "_rss_growth_per_round").constData(),
-           (after - before) * 1024.0 / rounds, "bytes");
+    return residentMiB() - before;
 }
 
 // The offscreen platform warns at every popup (it cannot grab the keyboard); the figures are
@@ -68,7 +50,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 3000;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5000;
 
     testsupport::AssetDir assets;
     if (!assets.isValid()) {
@@ -77,16 +59,17 @@ int main(int argc, char **argv)
     }
     pet_init pet;
     settle();
-    figure("rss_at_start", residentKiB(), "KiB");
 
-    measure("menu_requests", rounds, [&](int) { pet.subMenuEvent(); });
-    figure("menus_alive", pet.findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly).size(),
-           "count");
+    const double menus = growthMiB(rounds, [&](int) { pet.subMenuEvent(); });
+    reportFigure("rss_growth_menu_requests", menus, "MiB");
+    reportFigure("menus_alive_after_requests",
+                 pet.findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly).size(), "menus");
 
     const QList<QPushButton *> spots {pet.laugh_button,    pet.angry_button, pet.head_button,
                                       pet.head2_button,    pet.neck_button,  pet.earleft_button,
                                       pet.earright_button, pet.talk1_button, pet.talk2_button};
-    measure("hot_spot_clicks", rounds, [&](int i) { spots.at(i % spots.size())->click(); });
-    figure("rss_at_end", residentKiB(), "KiB");
+    const double clicks = growthMiB(rounds, [&](int i) { spots.at(i % spots.size())->click(); });
+    reportFigure("rss_growth_hot_spot_clicks", clicks, "MiB");
+    reportFigure("rss_growth_menus_and_clicks", menus + clicks, "MiB");
     return 0;
 }

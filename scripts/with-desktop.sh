@@ -10,8 +10,13 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    if [ -f "$session/pulse.pid" ]; then kill "$(cat "$session/pulse.pid")" 2>/dev/null || true; fi
-    rm -rf "$session"
+    if [ -f "$session/pulse.pid" ]; then
+        pulse_pid=$(cat "$session/pulse.pid")
+        kill "$pulse_pid" 2>/dev/null || true
+        # It is not our child, so wait for it by polling before its runtime folder goes.
+        for _ in $(seq 40); do kill -0 "$pulse_pid" 2>/dev/null || break; sleep 0.05; done
+    fi
+    rm -rf "$session" 2>/dev/null || true
 }
 trap cleanup EXIT
 
