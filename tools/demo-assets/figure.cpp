@@ -284,12 +284,17 @@ void drawFringe(QPainter &p, const QTransform &head)
 void drawAhoge(QPainter &p, const QTransform &head, double sway)
 {
     p.setTransform(rotatedAbout(QPointF(356, 168), sway) * head);
-    QPainterPath tuft;
-    tuft.moveTo(346, 170);
-    tuft.cubicTo(340, 140, 362, 118, 390, 124);
-    tuft.cubicTo(372, 132, 364, 148, 370, 168);
+    // The fill reaches down into the crown so that no line closes the tuft off at its root.
+    QPainterPath sides;
+    sides.moveTo(347, 167);
+    sides.cubicTo(340, 140, 362, 118, 390, 124);
+    sides.cubicTo(372, 132, 364, 148, 369, 165);
+    QPainterPath tuft = sides;
+    tuft.lineTo(372, 180);
+    tuft.lineTo(346, 180);
     tuft.closeSubpath();
-    fillAndOutline(p, tuft, colour::fur, innerPen + 0.4);
+    fillOnly(p, tuft, colour::fur);
+    strokeOnly(p, sides, innerPen + 0.4);
 }
 
 // ---- face -------------------------------------------------------------------------------------
