@@ -198,8 +198,9 @@ def screenshot(rect=None, save_as=None):
 class Pet:
     """The real program, started in an asset folder; a context manager that kills it on exit."""
 
-    def __init__(self, cwd, args=(), env=None):
+    def __init__(self, cwd, args=(), env=None, program=PROGRAM):
         self.cwd = cwd
+        self.program = program
         self.args = list(args)
         self.env = dict(os.environ, **(env or {}))
         self.env.pop("QT_QPA_PLATFORM", None)
@@ -211,7 +212,7 @@ class Pet:
 
     def start(self, wait_for_window=True, timeout=10):
         self.started_at = time.monotonic()
-        self.proc = subprocess.Popen([PROGRAM, *self.args], cwd=self.cwd, env=self.env,
+        self.proc = subprocess.Popen([self.program, *self.args], cwd=self.cwd, env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=self._stderr)
         if wait_for_window:
             self.window = self.wait_for_window(timeout)
