@@ -30,14 +30,16 @@ void setEyes(Pose &pose, EyeShape shape, double open = 1.0)
     pose.rightEye = Eye {shape, open};
 }
 
-// The tail's sway in half-degree steps, starting at one end of its swing: it rests for a few
-// frames at each end, around the first frame and the middle one. A frame in which nothing at the
-// figure's outline moves lets the GIF's changed rectangles shrink back to what really moves, and
-// a first frame followed by such a frame keeps the first frame's disposal from clearing the
+// The tail's sway in steps of half a degree or a degree, starting at one end of its swing: it rests
+// for a few frames at each end, around the first frame and the middle one. A frame in which nothing
+// at the figure's outline moves lets the GIF's changed rectangles shrink back to what really moves,
+// and a first frame followed by such a frame keeps the first frame's disposal from clearing the
 // whole canvas.
 double tailSway(int frame, int count, double swing, int cycles = 1)
 {
-    return std::round(2 * swing * std::cos(2 * M_PI * cycles * frame / count)) / 2;
+    // Half a degree suits a long loop; a short one needs whole degrees to rest at all.
+    const double step = count / cycles >= 32 ? 0.5 : 1.0;
+    return step * std::round(swing * std::cos(2 * M_PI * cycles * frame / count) / step);
 }
 
 // What every movie shares: breathing and the tail's sway, each a whole number of cycles long.
@@ -89,12 +91,13 @@ MovieScript greeting()
     for (int f = 0; f < count; ++f) {
         Pose pose = baseline(f, count, 5);
         pose.arms = Arms::Wave;
-        pose.wave = 16 * cycle(f, count, 2);
+        // Two waves, the hand resting a moment at each end of its swing.
+        static const double swing[] = {16, 16, 8, -8, -16, -16, -8, 8};
+        pose.wave = swing[f % 8];
         pose.mouth = Mouth::Open;
         pose.mouthOpen = 0.55;
         pose.blush = 0.8;
         pose.brows = 0.6;
-        pose.earLeft = f % 8 < 2 ? -5 : 0;
         script.poses.append(pose);
     }
     return script;
