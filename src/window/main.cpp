@@ -9,6 +9,7 @@
 int main(int argc, char **argv)
 {
     choosePlatformPlugin(argc, argv);
+    avoidOpenGlOnX11();
     // On a scaled screen she keeps her size on the desktop, with her hot spots and bands.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
