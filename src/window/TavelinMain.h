@@ -170,6 +170,7 @@ private:
     void updateWindowShape();
     bool followsPaintedShape = false;
     QHash<QPair<QMovie *, int>, QRegion> frameShapes; // painted pixels of each frame seen
+    QRegion appliedShape; // the shape the window has now
 
     // One step of the animation tick: stop a movie, show and start the next, set the state, and
     // restart the timer when restartMsec > 0.

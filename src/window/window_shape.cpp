@@ -1,10 +1,10 @@
 #include "window/TavelinMain.h"
 
+#include "platform/window_shaper.h"
 #include "window/event_hook.h"
 
 #include <QBitmap>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMovie>
 #include <QStyle>
@@ -32,9 +32,7 @@ QRegion paintedPixels(const QImage &frame)
 
 void pet_init::setUpWindowShape()
 {
-    // Only X11 needs it: there a translucent window takes clicks on its clear pixels too, and
-    // without a compositor they are drawn black.
-    followsPaintedShape = QGuiApplication::platformName() == QLatin1String("xcb");
+    followsPaintedShape = windowshape::isNeeded();
     if (!followsPaintedShape)
         return;
     for (QMovie *movie : {gif0, gif1, gif2, gif3, gif4, gif5, gif6, gif9, gif10, gif11, gif12,
@@ -44,13 +42,14 @@ void pet_init::setUpWindowShape()
                 updateWindowShape();
         });
     }
-    // A band shown or hidden changes the layout; the shape follows once the layout has settled.
+    // Shown for the first time, or a band shown or hidden: the shape follows once the layout
+    // has settled.
     installEventFilter(new EventHook(this, [this](QEvent *event) {
-        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::LayoutRequest || type == QEvent::Resize)
             QMetaObject::invokeMethod(this, &pet_init::updateWindowShape, Qt::QueuedConnection);
         return false;
     }));
-    updateWindowShape();
 }
 
 void pet_init::updateWindowShape()
@@ -73,9 +72,9 @@ void pet_init::updateWindowShape()
         if (child != giflabel && child->isVisible() && !child->isWindow())
             shape += child->geometry();
     }
-    // An empty mask would mean "no mask" and show the whole window: keep one pixel instead.
+    // An empty shape would take the window away altogether: keep one pixel instead.
     if (shape.isEmpty())
         shape = QRegion(0, 0, 1, 1);
-    if (shape != mask())
-        setMask(shape);
+    if (shape != appliedShape && windowshape::apply(this, shape))
+        appliedShape = shape;
 }

@@ -1,9 +1,17 @@
 """The window's shape on X11: the pointer beside her is over the desktop, over her it is over
-the pet; on a screen scaled 2x she keeps her size on the desktop."""
+the pet, with or without a compositor, and without one the desktop shows around her; on a screen
+scaled 2x she keeps her size on the desktop."""
 
+import os
+import subprocess
+import sys
 import unittest
 
 import petdriver as pd
+
+WITH_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                            "with-desktop.sh")
+DESKTOP_COLOUR = (48, 96, 160)
 
 
 def window_under(x, y):
@@ -24,6 +32,32 @@ class WindowShapeTest(unittest.TestCase):
             self.assertEqual(window_under(x + fx + fw // 2, y + fy + fh // 2), pet.window)
             for beside in ((x + 20, y + 300), (x + fx + fw + 30, y + 300), (x + 360, y + 20)):
                 self.assertNotEqual(window_under(*beside), pet.window, beside)
+
+
+def check_without_a_compositor():
+    """Runs inside a desktop of its own that has no compositor."""
+    subprocess.run(["xsetroot", "-solid", "#%02x%02x%02x" % DESKTOP_COLOUR], check=True)
+    with pd.asset_folder() as assets, pd.Pet(assets) as pet:
+        x, y = pet.image_label_origin()
+        fx, fy, fw, fh = pd.FIGURE_RECT
+        idle = pd.movie_colour("image/main.gif")
+        centre = (x + fx + fw // 2, y + fy + fh // 2 + 100)
+        assert pd.wait_until(lambda: pd.colours_near(
+            pd.screenshot((centre[0], centre[1], 1, 1)).pixel(0, 0), idle), 5), "no idle movie"
+        for beside in ((x + 20, y + 300), (x + 360, y + 20)):
+            seen = pd.screenshot((beside[0], beside[1], 1, 1)).pixel(0, 0)
+            assert pd.colours_near(seen, DESKTOP_COLOUR), "%s shows %s" % (beside, seen)
+            assert window_under(*beside) != pet.window, beside
+        assert window_under(*centre) == pet.window
+
+
+class NoCompositorTest(unittest.TestCase):
+    def test_the_desktop_shows_around_her(self):
+        env = dict(os.environ, TAVELIN_NO_COMPOSITOR="1")
+        result = subprocess.run([WITH_DESKTOP, sys.executable, os.path.abspath(__file__),
+                                 "--without-a-compositor"], env=env, capture_output=True,
+                                text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 
 class ScaledScreenTest(unittest.TestCase):
@@ -48,4 +82,7 @@ class ScaledScreenTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    pd.main()
+    if sys.argv[1:] == ["--without-a-compositor"]:
+        check_without_a_compositor()
+    else:
+        pd.main()
