@@ -13,6 +13,7 @@ DEMO_PACK = os.path.abspath(sys.argv[2])
 HEAVY_PACK = os.path.abspath(sys.argv[3])
 RUNS = int(os.environ.get("TAVELIN_BENCH_RUNS", "3"))
 IDLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_IDLE_SECONDS", "20"))
+IDLE_SETTLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_SETTLE_SECONDS", "10"))
 
 PROGRAM = os.path.join(BUILD, "src", "tavelin")
 FLOOR = os.path.join(BUILD, "bench", "tavelin-floor-movie")
@@ -113,8 +114,9 @@ def idle(pack, name):
     for _ in range(RUNS):
         pet = start([PROGRAM], pack)
         floor = start([FLOOR, "image/main.gif", "--cache"], pack)
-        # Both side by side; the pet needs its greeting (2 s) to reach the idle movie.
-        (cpu, rss), (fcpu, frss) = idle_figures([pet, floor], 4, IDLE_SECONDS)
+        # Both side by side, once each has played its idle movie through: the pet shows it after
+        # its 2 s greeting, and either decodes the movie's frames once, in its first loop.
+        (cpu, rss), (fcpu, frss) = idle_figures([pet, floor], IDLE_SETTLE_SECONDS, IDLE_SECONDS)
         pet_cpu.append(cpu)
         pet_rss.append(rss)
         floor_cpu.append(fcpu)
