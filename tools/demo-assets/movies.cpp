@@ -1,5 +1,6 @@
 #include "movies.h"
 
+#include "pet_files.h"
 #include "shapes.h"
 
 #include <cmath>
@@ -316,11 +317,7 @@ MovieScript microphone()
 
 QStringList movieFiles()
 {
-    return {"image/init1.gif",     "image/main.gif",         "image/openeyetalk.gif",
-            "image/lefttalk1.gif", "image/righttalk.gif",    "image/ao.gif",
-            "image/uptalk.gif",    "image/closeeyetalk.gif", "image/wink.gif",
-            "image/sad.gif",       "image/dizi.gif",         "image/sing2.gif",
-            "image/sing3.gif"};
+    return assetkit::movieFiles();
 }
 
 MovieScript movieScript(const QString &file)

@@ -2,6 +2,7 @@
 
 #include "gif_writer.h"
 #include "mp3_writer.h"
+#include "pet_files.h"
 #include "tones.h"
 #include "wav_writer.h"
 
@@ -70,11 +71,7 @@ bool writeIcon(const QString &path, const QSize &size, const QColor &colour, QSt
 
 QStringList moviePaths()
 {
-    return {"image/init1.gif",     "image/main.gif",    "image/openeyetalk.gif",
-            "image/lefttalk1.gif", "image/righttalk.gif", "image/ao.gif",
-            "image/uptalk.gif",    "image/closeeyetalk.gif", "image/wink.gif",
-            "image/sad.gif",       "image/dizi.gif",    "image/sing2.gif",
-            "image/sing3.gif"};
+    return assetkit::movieFiles();
 }
 
 QColor movieColour(const QString &moviePath)
