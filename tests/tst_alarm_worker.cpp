@@ -205,10 +205,12 @@ constexpr int dayTimeoutMsec = 60000;
 
 // Under ThreadSanitizer: a QThread's end is signalled through Qt's own futex-based mutex, which the
 // sanitizer cannot see, so it takes the destruction of the thread's wait condition after wait()
-// for a race with the wake-up that ended the wait.
+// for a race with the wake-up that ended the wait. QtTest's own watchdog thread ends the same way
+// when the run is over (seen on a loaded two-core machine).
 extern "C" const char *__tsan_default_suppressions()
 {
-    return "race:QWaitCondition::~QWaitCondition\n";
+    return "race:QWaitCondition::~QWaitCondition\n"
+           "race:QTest::qRun\n";
 }
 
 class AlarmWorkerTest : public QObject
