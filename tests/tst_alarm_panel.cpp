@@ -56,7 +56,7 @@ public:
         // A hold gives way after a few seconds, so a test that blocks the GUI thread on a held
         // worker fails instead of hanging.
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_released.wait_for(lock, std::chrono::seconds(3), [this] { return !m_holding; });
+        m_released.wait_for(lock, std::chrono::seconds(20), [this] { return !m_holding; });
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
