@@ -56,6 +56,7 @@ public:
         // A hold gives way after a few seconds, so a test that blocks the GUI thread on a held
         // worker fails instead of hanging.
         std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_sleepsBegun;
         m_released.wait_for(lock, std::chrono::seconds(20), [this] { return !m_holding; });
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -74,10 +75,19 @@ public:
         m_released.notify_all();
     }
 
+    // How many sleeps the workers have begun: a worker cancelled before its first sleep ends
+    // without one.
+    int sleepsBegun()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sleepsBegun;
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_holding = false;
+    int m_sleepsBegun = 0;
     WallClock *m_previous = nullptr;
 };
 
@@ -530,8 +540,10 @@ void AlarmPanelTest::replacedWorkerLivesUntilItsThreadEnds()
     pet.hour_edit->setText("11");
     pet.minute_edit->setText("00");
     m_clock->holdSleeps(); // the first worker stays in its poll after the cancel
+    const int sleepsBefore = m_clock->sleepsBegun();
     start();
     QPointer<Brisel_clock> first = pet.a_Brisel_clock;
+    QTRY_VERIFY(m_clock->sleepsBegun() > sleepsBefore); // it is in its first poll
     QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
     pet.clock();
     start();
