@@ -266,9 +266,11 @@ void AnimationTest::secondFarewellRestartsTheCountdown()
     pet_init &pet = *m_pet;
     pet.bye_bee();
     pet.timer->start(300); // as if most of the countdown had passed
+    QElapsedTimer call; // the farewell sets up its voice too, slow on a loaded machine
+    call.start();
     pet.bye_bee();
     QCOMPARE(pet.timer->interval(), 2000);
-    QVERIFY(pet.timer->remainingTime() > 1500);
+    QVERIFY(pet.timer->remainingTime() > 2000 - call.elapsed() - 150);
     QCOMPARE(pet.endflag, 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -273,16 +274,25 @@ void HotSpotsTest::secondClickRestartsTheInterval()
     pet_init &pet = *m_pet;
     pet.talk2_button->click();
     QTRY_VERIFY(pet.timer->remainingTime() < 3900);
+    // The click also sets up the voice, which can take a while on a loaded machine, so the
+    // bound allows for the time the click itself took. Had the interval not restarted, at
+    // most 3900 ms minus that time would be left.
+    QElapsedTimer click;
+    click.start();
     pet.talk2_button->click();
-    QVERIFY(pet.timer->remainingTime() > 4100);
+    QVERIFY2(pet.timer->remainingTime() > 4200 - click.elapsed() - 150,
+             qPrintable(QString("%1 ms left after a click of %2 ms")
+                            .arg(pet.timer->remainingTime())
+                            .arg(click.elapsed())));
     QCOMPARE(pet.AnimeFlag, 2);
 
     // A different hot spot replaces the reaction with its own movie, state and interval.
+    click.restart();
     pet.earright_button->click();
     QCOMPARE(pet.AnimeFlag, 4);
     QCOMPARE(pet.giflabel->movie(), pet.gif4);
     QCOMPARE(pet.timer->interval(), 2000);
-    QVERIFY(pet.timer->remainingTime() > 1500); // the voice's set-up takes a moment
+    QVERIFY(pet.timer->remainingTime() > 2000 - click.elapsed() - 150);
     QCOMPARE(pet.gif2->state(), QMovie::Paused);
 }
 
