@@ -20,14 +20,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# X server on the first free display number.
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "with-desktop: no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1600x1000x24 -noreset -nolisten tcp >"$session/xvfb.log" 2>&1 &
+# X server on the first free display number. The server picks it and writes it back, so two
+# desktops started at the same moment never take the same one.
+Xvfb -displayfd 5 -screen 0 1600x1000x24 -noreset -nolisten tcp \
+    5>"$session/display" >"$session/xvfb.log" 2>&1 &
 pids+=($!)
+for _ in $(seq 200); do [ -s "$session/display" ] && break; sleep 0.05; done
+[ -s "$session/display" ] || { echo "with-desktop: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
+display=":$(head -n1 "$session/display")"
 export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 xdpyinfo >/dev/null 2>&1 || { echo "with-desktop: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
