@@ -289,15 +289,19 @@ void DemoAssetsTest::moviesPlayAsLoops()
     QCOMPARE(movie.loopCount(), -1);
     QCOMPARE(manifestEntry(file).value("frames").toInt(), movie.frameCount());
     QVERIFY(movie.jumpToFrame(0));
+    // The delays as the file gives them: QMovie's nextFrameDelay() is what is left of the delay
+    // once the frame is decoded, so it shrinks on a loaded machine.
+    QImageReader reader(file);
     for (int frame = 0; frame < movie.frameCount(); ++frame) {
         if (frame > 0)
             QVERIFY(movie.jumpToNextFrame());
         const QImage image = movie.currentImage();
         QCOMPARE(image.size(), QSize(720, 600));
+        QVERIFY(!reader.read().isNull());
         // Eight to fifteen frames a second.
-        QVERIFY2(movie.nextFrameDelay() >= 66 && movie.nextFrameDelay() <= 125,
+        QVERIFY2(reader.nextImageDelay() >= 66 && reader.nextImageDelay() <= 125,
                  qPrintable(
-                         QStringLiteral("frame %1: %2 ms").arg(frame).arg(movie.nextFrameDelay())));
+                         QStringLiteral("frame %1: %2 ms").arg(frame).arg(reader.nextImageDelay())));
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(image.pixel(719, 599)), 0);
         QVERIFY(paintedShare(image, image.rect()) > 0.15);
