@@ -178,7 +178,13 @@ void TrackSoundTest::endedTrackIsHeardAgain()
     recording.stop();
 
     const auto heard = recording.spans(hz);
-    QVERIFY2(heard.size() >= 2, qPrintable(describe(heard)));
+    QVERIFY2(!heard.isEmpty(), qPrintable(describe(heard)));
+    if (heard.size() == 1) {
+        // The poll came the moment the track ended: the two plays run into one stretch.
+        QVERIFY2(heard.at(0).second - heard.at(0).first > 2 * length - 0.3,
+                 qPrintable(describe(heard)));
+        return;
+    }
     for (int i = 0; i < 2; ++i)
         QVERIFY2(heard.at(i).second - heard.at(i).first > length - 0.3,
                  qPrintable(describe(heard)));
