@@ -27,7 +27,8 @@ double listOnlyMsec(const QString &folder)
 {
     QElapsedTimer clock;
     clock.start();
-    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     int count = 0;
     while (entries.hasNext()) {
         entries.next();
@@ -60,7 +61,8 @@ int main(int argc, char **argv)
             floors.push_back(listOnlyMsec("music/sing"));
             scans.push_back(scanMsec("music/sing"));
         }
-        const QByteArray name = QByteArray("catalogue_scan_") + QByteArray::number(files) + "_files";
+        const QByteArray name
+                = QByteArray("catalogue_scan_") + QByteArray::number(files) + "_files";
         reportFigure(name.constData(), median(scans), "ms", median(floors));
     }
     return 0;

@@ -28,9 +28,9 @@ int threadCount()
 
 void oneRound(pet_init &pet, QRandomGenerator &random)
 {
-    QPushButton *spots[] = {pet.head_button,    pet.head2_button, pet.neck_button,
+    QPushButton *spots[] = {pet.head_button,    pet.head2_button,    pet.neck_button,
                             pet.earleft_button, pet.earright_button, pet.laugh_button,
-                            pet.talk1_button,   pet.angry_button, pet.talk2_button};
+                            pet.talk1_button,   pet.angry_button,    pet.talk2_button};
     spots[random.bounded(9)]->click();
     if (random.bounded(3) == 0)
         pet.finishgif();

@@ -13,12 +13,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     pet_init pet;
-    const std::pair<const char *, QPushButton *> spots[] = {
-            {"head", pet.head_button},         {"head2", pet.head2_button},
-            {"neck", pet.neck_button},         {"earleft", pet.earleft_button},
-            {"earright", pet.earright_button}, {"laugh", pet.laugh_button},
-            {"talk1", pet.talk1_button},       {"angry", pet.angry_button},
-            {"talk2", pet.talk2_button}};
+    const std::pair<const char *, QPushButton *> spots[]
+            = {{"head", pet.head_button},         {"head2", pet.head2_button},
+               {"neck", pet.neck_button},         {"earleft", pet.earleft_button},
+               {"earright", pet.earright_button}, {"laugh", pet.laugh_button},
+               {"talk1", pet.talk1_button},       {"angry", pet.angry_button},
+               {"talk2", pet.talk2_button}};
     for (const auto &[name, button] : spots) {
         const QPoint centre = button->mapTo(&pet, button->rect().center());
         std::printf("%s %d %d\n", name, centre.x(), centre.y());

@@ -50,7 +50,8 @@ int main(int argc, char **argv)
     }
     // Her ears and hair fill the top of the figure, above anything that sticks out sideways
     // (a tail, a waving arm); a square a little wider than they are holds her face too.
-    const QRect crown = paintedBounds(frame, figure.top(), figure.top() + figure.height() * 45 / 100);
+    const QRect crown
+            = paintedBounds(frame, figure.top(), figure.top() + figure.height() * 45 / 100);
     const int side = crown.width() * 115 / 100;
     const QRect head(crown.center().x() - side / 2, figure.top() - side / 40, side, side);
 

@@ -21,19 +21,32 @@ constexpr int untouchedInterval = 777; // an interval no step uses: "left runnin
 QMovie *movieOf(pet_init &pet, int state)
 {
     switch (state) {
-    case 0: return pet.gif0;
-    case 1: return pet.gif1;
-    case 2: return pet.gif2;
-    case 3: return pet.gif3;
-    case 4: return pet.gif4;
-    case 5: return pet.gif5;
-    case 6: return pet.gif6;
-    case 9: return pet.gif9;
-    case 10: return pet.gif10;
-    case 11: return pet.gif11;
-    case 12: return pet.gif12;
-    case 13: return pet.gif13;
-    case 14: return pet.gif14;
+    case 0:
+        return pet.gif0;
+    case 1:
+        return pet.gif1;
+    case 2:
+        return pet.gif2;
+    case 3:
+        return pet.gif3;
+    case 4:
+        return pet.gif4;
+    case 5:
+        return pet.gif5;
+    case 6:
+        return pet.gif6;
+    case 9:
+        return pet.gif9;
+    case 10:
+        return pet.gif10;
+    case 11:
+        return pet.gif11;
+    case 12:
+        return pet.gif12;
+    case 13:
+        return pet.gif13;
+    case 14:
+        return pet.gif14;
     }
     return nullptr;
 }
@@ -56,7 +69,8 @@ int tickInEventLoop(pet_init &pet, qint64 *elapsedMsec)
     QTimer::singleShot(0, &pet, [&] {
         clock.start();
         pet.finishgif();
-        QTimer::singleShot(3000, &pet, [] { QCoreApplication::exit(-1); }); // only if quit never came
+        QTimer::singleShot(3000, &pet,
+                           [] { QCoreApplication::exit(-1); }); // only if quit never came
     });
     const int status = QCoreApplication::exec();
     *elapsedMsec = clock.elapsed();

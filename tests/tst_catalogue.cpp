@@ -83,8 +83,8 @@ void CatalogueTest::scanKeepsOnlyClipsInListingOrder()
     QTemporaryDir root;
     QVERIFY(QDir::setCurrent(root.path()));
     QVERIFY(QDir().mkpath("music/sing/sub.mp3"));
-    const QStringList clips{"one.mp3",  "zero.mp3", "a.b.c.mp3", "星星.mp3", "k.mp3",
-                            "b.mp3",    "z.mp3",    "m.mp3",     "c.mp3",   "y.mp3"};
+    const QStringList clips {"one.mp3", "zero.mp3", "a.b.c.mp3", "星星.mp3", "k.mp3",
+                             "b.mp3",   "z.mp3",    "m.mp3",     "c.mp3",    "y.mp3"};
     for (const QString &name : clips)
         touch("music/sing/" + name, name == "zero.mp3" ? QByteArray() : QByteArray("not audio"));
     for (const char *other : {"one.MP3", "picture.png", "notes.txt", ".mp3"})
@@ -119,9 +119,12 @@ void CatalogueTest::unreadableFolderIsRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing" << "it does not exist";
-    QTest::newRow("a file") << "file" << "it is not a folder";
-    QTest::newRow("no access") << "locked" << "access is refused";
+    QTest::newRow("missing") << "missing"
+                             << "it does not exist";
+    QTest::newRow("a file") << "file"
+                            << "it is not a folder";
+    QTest::newRow("no access") << "locked"
+                               << "access is refused";
 }
 
 void CatalogueTest::unreadableFolderIsRefused()
@@ -166,7 +169,7 @@ void CatalogueTest::windowHoldsEveryCategory()
         int count;
         const QStringList *names;
     };
-    const QVector<Category> categories{
+    const QVector<Category> categories {
             {"laugh", pet.LaughFile, pet.LaughFileNum, nullptr},
             {"angry", pet.AngryFile, pet.AngryFileNum, nullptr},
             {"cute", pet.CuteFile, pet.CuteFileNum, nullptr},

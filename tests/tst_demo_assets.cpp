@@ -299,9 +299,10 @@ void DemoAssetsTest::moviesPlayAsLoops()
         QCOMPARE(image.size(), QSize(720, 600));
         QVERIFY(!reader.read().isNull());
         // Eight to fifteen frames a second.
-        QVERIFY2(reader.nextImageDelay() >= 66 && reader.nextImageDelay() <= 125,
-                 qPrintable(
-                         QStringLiteral("frame %1: %2 ms").arg(frame).arg(reader.nextImageDelay())));
+        QVERIFY2(
+                reader.nextImageDelay() >= 66 && reader.nextImageDelay() <= 125,
+                qPrintable(
+                        QStringLiteral("frame %1: %2 ms").arg(frame).arg(reader.nextImageDelay())));
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(image.pixel(719, 599)), 0);
         QVERIFY(paintedShare(image, image.rect()) > 0.15);

@@ -36,7 +36,8 @@ QByteArray readAll(const QString &path)
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(bytes) == bytes.size();
 }
 
 // A GIF whose header claims a 65535x65535 canvas, holding one 1x1 frame.
@@ -76,9 +77,11 @@ struct HotSpotReaction
 };
 
 const HotSpotReaction reactions[] = {
-        {&pet_init::head_button, 3},  {&pet_init::head2_button, 4},    {&pet_init::neck_button, 6},
-        {&pet_init::earleft_button, 3}, {&pet_init::earright_button, 4}, {&pet_init::laugh_button, 5},
-        {&pet_init::talk1_button, 9}, {&pet_init::angry_button, 11},   {&pet_init::talk2_button, 2},
+        {&pet_init::head_button, 3},     {&pet_init::head2_button, 4},
+        {&pet_init::neck_button, 6},     {&pet_init::earleft_button, 3},
+        {&pet_init::earright_button, 4}, {&pet_init::laugh_button, 5},
+        {&pet_init::talk1_button, 9},    {&pet_init::angry_button, 11},
+        {&pet_init::talk2_button, 2},
 };
 
 // Everything a user can reach, driven once: the reactions with their follow-ups, a track of each
@@ -151,12 +154,17 @@ void HostileAssetsTest::damagedFileChangesNothingElse_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("kind");
     QStringList files = testassets::moviePaths();
-    files << "image/play.png" << "image/pause.png" << "image/stop.png" << "image/tavelinclock.png"
-          << "music/welcome.mp3" << "music/byebee.mp3" << "music/wendro.wav";
+    files << "image/play.png"
+          << "image/pause.png"
+          << "image/stop.png"
+          << "image/tavelinclock.png"
+          << "music/welcome.mp3"
+          << "music/byebee.mp3"
+          << "music/wendro.wav";
     for (const QString &category : testassets::categories())
         files << "music/" + category + "/" + testassets::clipNames(category).first();
     for (const QString &file : files) {
-        QStringList kinds{"zero-length", "truncated", "random bytes", "wrong format"};
+        QStringList kinds {"zero-length", "truncated", "random bytes", "wrong format"};
         if (file.endsWith(".gif"))
             kinds << "huge canvas";
         for (const QString &kind : kinds)
@@ -273,7 +281,9 @@ void HostileAssetsTest::categoryFolderMayBeALink()
     pet_init pet;
     QCOMPARE(pet.nikoFileNum, 2);
     pet.head_button->click();
-    QCOMPARE(pet.player->media().request().url().toLocalFile().startsWith(assetFilePath("music/niko/")), true);
+    QCOMPARE(pet.player->media().request().url().toLocalFile().startsWith(
+                     assetFilePath("music/niko/")),
+             true);
     QTRY_COMPARE(pet.player->state(), QMediaPlayer::PlayingState);
 }
 

@@ -282,8 +282,8 @@ void HotSpotsTest::secondClickRestartsTheInterval()
     pet.talk2_button->click();
     QVERIFY2(pet.timer->remainingTime() > 4200 - click.elapsed() - 150,
              qPrintable(QString("%1 ms left after a click of %2 ms")
-                            .arg(pet.timer->remainingTime())
-                            .arg(click.elapsed())));
+                                .arg(pet.timer->remainingTime())
+                                .arg(click.elapsed())));
     QCOMPARE(pet.AnimeFlag, 2);
 
     // A different hot spot replaces the reaction with its own movie, state and interval.

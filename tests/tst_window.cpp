@@ -16,8 +16,8 @@ namespace {
 
 // Sends a mouse event as the window system would: the position is the pointer's global position
 // seen from the receiving widget at this moment.
-void sendMouse(QWidget *receiver, QEvent::Type type, Qt::MouseButton button,
-               Qt::MouseButtons held, const QPoint &globalPos)
+void sendMouse(QWidget *receiver, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
+               const QPoint &globalPos)
 {
     const QPoint local = receiver->mapFromGlobal(globalPos);
     QMouseEvent event(type, local, receiver->window()->mapFromGlobal(globalPos), globalPos, button,
@@ -86,9 +86,10 @@ void WindowTest::settingsAndLayoutAtStartUp()
     QCOMPARE(mainbox->itemAt(1)->widget(), pet.giflabel);
     QVERIFY(mainbox->itemAt(2)->layout());
     const QMargins margins = mainbox->contentsMargins();
-    QCOMPARE(pet.size(), QSize(720 + margins.left() + margins.right(),
-                               600 + margins.top() + margins.bottom()));
-    const QList<QWidget *> children = pet.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(pet.size(),
+             QSize(720 + margins.left() + margins.right(), 600 + margins.top() + margins.bottom()));
+    const QList<QWidget *> children
+            = pet.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
         if (child != pet.giflabel && !child->isWindow())
             QVERIFY2(!child->isVisible(), qPrintable(child->metaObject()->className()));
@@ -110,8 +111,9 @@ void WindowTest::dragKeepsTheGrabbedPointUnderThePointer()
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, onTheImage);
     pet_init &pet = *m_pet;
-    const QPoint grab = onTheImage ? pet.giflabel->geometry().topLeft() + QPoint(5, 5) // no hot spot there
-                                   : QPoint(2, 2);
+    const QPoint grab = onTheImage
+            ? pet.giflabel->geometry().topLeft() + QPoint(5, 5) // no hot spot there
+            : QPoint(2, 2);
     QPoint pointer = pet.mapToGlobal(grab);
     QWidget *pressed = onTheImage ? static_cast<QWidget *>(pet.giflabel) : &pet;
     sendMouse(pressed, QEvent::MouseButtonPress, button, button, pointer);
@@ -119,7 +121,7 @@ void WindowTest::dragKeepsTheGrabbedPointUnderThePointer()
     QCOMPARE(pet._startPos, std::optional<QPoint>(grab));
 
     // A long, fast path: big jumps in every direction, the window following each one.
-    const QVector<QPoint> steps{{1, 0}, {350, 120}, {-600, 40}, {0, -333}, {900, 500}, {-1, -1}};
+    const QVector<QPoint> steps {{1, 0}, {350, 120}, {-600, 40}, {0, -333}, {900, 500}, {-1, -1}};
     for (const QPoint &step : steps) {
         pointer += step;
         sendMouse(&pet, QEvent::MouseMove, Qt::NoButton, button, pointer);

@@ -73,13 +73,13 @@ void pet_init::InitMeau()
         clips = scanClipFolder(folder).clips;
         count = clips.size();
     };
-    auto scanTracks = [](const QString &folder, QStringList &clips, QStringList &names,
-                         int &count) {
-        ClipFolderScan scan = scanClipFolder(folder);
-        clips = std::move(scan.clips);
-        names = std::move(scan.names);
-        count = clips.size();
-    };
+    auto scanTracks
+            = [](const QString &folder, QStringList &clips, QStringList &names, int &count) {
+                  ClipFolderScan scan = scanClipFolder(folder);
+                  clips = std::move(scan.clips);
+                  names = std::move(scan.names);
+                  count = clips.size();
+              };
     scanVoices(LaughPath, LaughFile, LaughFileNum);
     scanVoices(AngryPath, AngryFile, AngryFileNum);
     scanVoices(CutePath, CuteFile, CuteFileNum);

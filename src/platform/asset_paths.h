@@ -6,7 +6,8 @@
 // Asset paths are relative to the working directory. These helpers keep the one place where the
 // platforms differ: how a category folder under music/ and the clips in it are written.
 
-// The folder of a clip category, such as "laugh": "music\laugh" on Windows, "music/laugh" elsewhere.
+// The folder of a clip category, such as "laugh": "music\laugh" on Windows, "music/laugh"
+// elsewhere.
 QString categoryFolder(const QString &category);
 // A clip's path: the category folder, the platform's separator and the file name.
 QString clipPath(const QString &folder, const QString &fileName);

@@ -39,8 +39,8 @@ bool apply(QWidget *window, const QRegion &shape)
         const int top = int(std::floor(rect.top() * ratio));
         const int right = int(std::ceil((rect.right() + 1) * ratio));
         const int bottom = int(std::ceil((rect.bottom() + 1) * ratio));
-        rectangles.push_back({int16_t(left), int16_t(top), uint16_t(right - left),
-                              uint16_t(bottom - top)});
+        rectangles.push_back(
+                {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)});
     }
     xcb_shape_rectangles(QX11Info::connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
                          XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(window->winId()), 0, 0,

@@ -50,7 +50,8 @@ public:
     QAction *exits = nullptr; // its "退出" entry
 
     // ---- animation (src/character/animation.cpp) ----
-    int AnimeFlag = 0; // animation state: 0 greeting/idle, 1 idle, 2-6 and 9-11 reactions, 12-14 poses
+    int AnimeFlag
+            = 0; // animation state: 0 greeting/idle, 1 idle, 2-6 and 9-11 reactions, 12-14 poses
     int endflag = 0; // 1 once the farewell has run; the next tick ends the program
     QTimer *timer = nullptr; // animation timer; its tick is finishgif
     QMovie *gif0 = nullptr; // greeting

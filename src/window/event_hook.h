@@ -12,7 +12,8 @@ class EventHook : public QObject
 {
 public:
     EventHook(QObject *parent, std::function<bool(QEvent *)> hook)
-        : QObject(parent), m_hook(std::move(hook))
+        : QObject(parent)
+        , m_hook(std::move(hook))
     {
     }
 

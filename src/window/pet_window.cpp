@@ -7,7 +7,8 @@
 #include <QMediaPlayer>
 #include <QMouseEvent>
 
-pet_init::pet_init() : QWidget(nullptr)
+pet_init::pet_init()
+    : QWidget(nullptr)
 {
     InitMeau();
     initUI();

@@ -35,8 +35,8 @@ void pet_init::setUpWindowShape()
     followsPaintedShape = windowshape::isNeeded();
     if (!followsPaintedShape)
         return;
-    for (QMovie *movie : {gif0, gif1, gif2, gif3, gif4, gif5, gif6, gif9, gif10, gif11, gif12,
-                          gif13, gif14}) {
+    for (QMovie *movie :
+         {gif0, gif1, gif2, gif3, gif4, gif5, gif6, gif9, gif10, gif11, gif12, gif13, gif14}) {
         connect(movie, &QMovie::frameChanged, this, [this, movie] {
             if (giflabel->movie() == movie)
                 updateWindowShape();
@@ -65,8 +65,7 @@ void pet_init::updateWindowShape()
             cached = frameShapes.insert(key, frame.isNull() ? QRegion() : paintedPixels(frame));
         }
         const QRect drawn = frameRectInLabel(giflabel, movie->frameRect().size());
-        shape = cached.value().translated(giflabel->pos() + drawn.topLeft())
-                & giflabel->geometry();
+        shape = cached.value().translated(giflabel->pos() + drawn.topLeft()) & giflabel->geometry();
     }
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child != giflabel && child->isVisible() && !child->isWindow())

@@ -8,7 +8,8 @@
 
 namespace testsupport {
 
-AssetDir::AssetDir() : m_previousDir(QDir::currentPath())
+AssetDir::AssetDir()
+    : m_previousDir(QDir::currentPath())
 {
     m_valid = m_dir.isValid() && testassets::writeTree(m_dir.path(), &m_error)
             && QDir::setCurrent(m_dir.path());
@@ -34,7 +35,8 @@ bool copyTree(const QString &from, const QString &to)
 
 } // namespace
 
-AssetDir::AssetDir(const QString &copyOf) : m_previousDir(QDir::currentPath())
+AssetDir::AssetDir(const QString &copyOf)
+    : m_previousDir(QDir::currentPath())
 {
     m_valid = m_dir.isValid() && copyTree(copyOf, m_dir.path()) && QDir::setCurrent(m_dir.path());
     if (!m_valid)

@@ -31,8 +31,8 @@ bool writeMp3(const QString &path, const std::vector<int16_t> &samples, int samp
         return fail(QStringLiteral("the MP3 encoder refuses its settings"));
 
     std::vector<unsigned char> encoded(samples.size() * 5 / 4 + 7200 + 16384);
-    int written = lame_encode_buffer(lame.get(), samples.data(), samples.data(), int(samples.size()),
-                                     encoded.data(), int(encoded.size()));
+    int written = lame_encode_buffer(lame.get(), samples.data(), samples.data(),
+                                     int(samples.size()), encoded.data(), int(encoded.size()));
     if (written < 0)
         return fail(QStringLiteral("MP3 encoding failed"));
     const int flushed = lame_encode_flush(lame.get(), encoded.data() + written,

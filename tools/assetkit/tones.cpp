@@ -12,7 +12,8 @@ std::vector<int16_t> sineTone(double frequencyHz, double seconds, int sampleRate
     std::vector<int16_t> samples(size_t(std::max(0, count)));
     for (int i = 0; i < count; ++i) {
         const double envelope = std::min({1.0, double(i) / fade, double(count - 1 - i) / fade});
-        const double value = amplitude * envelope * std::sin(2 * M_PI * frequencyHz * i / sampleRate);
+        const double value
+                = amplitude * envelope * std::sin(2 * M_PI * frequencyHz * i / sampleRate);
         samples[size_t(i)] = int16_t(std::lround(value * 32767));
     }
     return samples;

@@ -18,9 +18,9 @@ constexpr int sampleRate = 44100;
 
 const QHash<QString, double> &tones()
 {
-    static const QHash<QString, double> table{
-            {"welcome", 440.0}, {"byebee", 494.0}, {"laugh", 523.0}, {"angry", 587.0},
-            {"cute", 659.0},    {"niko", 698.0},   {"head", 784.0},  {"talk1", 880.0},
+    static const QHash<QString, double> table {
+            {"welcome", 440.0}, {"byebee", 494.0}, {"laugh", 523.0},  {"angry", 587.0},
+            {"cute", 659.0},    {"niko", 698.0},   {"head", 784.0},   {"talk1", 880.0},
             {"talk2", 988.0},   {"sing", 1047.0},  {"music", 1175.0}, {"bgm", 1319.0},
             {"chaos", 1397.0},  {"wendro", 1568.0}};
     return table;
@@ -90,8 +90,8 @@ QRect figureRect()
 
 QStringList categories()
 {
-    return {"laugh", "angry", "cute", "niko", "head", "talk1", "talk2",
-            "sing",  "music", "bgm",  "chaos"};
+    return {"laugh", "angry", "cute",  "niko", "head", "talk1",
+            "talk2", "sing",  "music", "bgm",  "chaos"};
 }
 
 double toneHz(const QString &soundName)
@@ -101,7 +101,7 @@ double toneHz(const QString &soundName)
 
 double soundSeconds(const QString &soundName)
 {
-    static const QStringList tracks{"sing", "music", "bgm", "chaos"};
+    static const QStringList tracks {"sing", "music", "bgm", "chaos"};
     if (tracks.contains(soundName))
         return 1.5;
     if (soundName == "wendro")
@@ -119,7 +119,8 @@ QStringList clipNames(const QString &category)
 bool writeToneMp3(const QString &path, double hz, double seconds, QString *error)
 {
     QString why;
-    if (!assetkit::writeMp3(path, assetkit::sineTone(hz, seconds, sampleRate), sampleRate, 64, &why))
+    if (!assetkit::writeMp3(path, assetkit::sineTone(hz, seconds, sampleRate), sampleRate, 64,
+                            &why))
         return report(error, path + ": " + why);
     return true;
 }
@@ -144,9 +145,10 @@ bool writeTree(const QString &root, QString *error)
             return false;
     }
     QString why;
-    if (!assetkit::writeWav(dir.filePath("music/wendro.wav"),
-                            assetkit::sineTone(toneHz("wendro"), soundSeconds("wendro"), sampleRate),
-                            sampleRate, 1, assetkit::WavLayout::Pcm, &why))
+    if (!assetkit::writeWav(
+                dir.filePath("music/wendro.wav"),
+                assetkit::sineTone(toneHz("wendro"), soundSeconds("wendro"), sampleRate),
+                sampleRate, 1, assetkit::WavLayout::Pcm, &why))
         return report(error, "music/wendro.wav: " + why);
     for (const QString &category : categories()) {
         const QString folder = "music/" + category;
