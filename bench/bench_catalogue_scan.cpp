@@ -1,7 +1,7 @@
 // How long the start-up scan of one clip folder takes for 10,000 and 100,000 files, against a
 // floor that only lists the folder.
 #include "bench_report.h"
-#include "media/catalogue.h"
+#include "media/clip_folder_scan.h"
 
 #include <QCoreApplication>
 #include <QDir>

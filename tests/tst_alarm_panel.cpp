@@ -2,7 +2,7 @@
 // warning box and the refusals, and the life of the workers it starts.
 #include "alarm/clock.h"
 #include "asset_dir.h"
-#include "platform/play_sound.h"
+#include "sound_call_recorder.h"
 #include "platform/wall_clock.h"
 #include "window/TavelinMain.h"
 

@@ -1,7 +1,7 @@
 // The alarm worker on a clock of the test's own: when it rings, that it rings once, how every
 // cancel plays out, and that a shut landing at any moment never leaves a sound playing.
 #include "alarm/clock.h"
-#include "platform/play_sound.h"
+#include "sound_call_recorder.h"
 #include "platform/wall_clock.h"
 
 #include <QDateTime>

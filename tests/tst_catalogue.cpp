@@ -1,7 +1,7 @@
 // The clip catalogue: which files are clips, the listing order, the fields of every category, and
 // what happens when a category folder cannot be listed.
 #include "asset_dir.h"
-#include "media/catalogue.h"
+#include "media/clip_folder_scan.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
 

@@ -1,7 +1,7 @@
 // The alarm's sound layer: the WAV reader on every layout it takes and on malformed files, and the
-// PulseAudio player heard on the null sink's monitor (TAVELIN_RECORDS_SOUND).
+// PulseAudio player heard on the null sink's monitor.
 #include "platform/play_sound.h"
-#include "platform/wav_file.h"
+#include "platform/pulse/wav_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>

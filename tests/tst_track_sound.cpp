@@ -1,6 +1,6 @@
 // What the track player is heard to do on a real sound server: an ended track is heard again,
 // a paused or stopped one stays silent, and a voice clip sounds over a track.
-// TAVELIN_RECORDS_SOUND: this suite plays into nullsink and records its monitor.
+// This suite plays into nullsink and records its monitor.
 #include "asset_dir.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"

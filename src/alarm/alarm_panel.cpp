@@ -2,6 +2,7 @@
 
 #include "alarm/clock.h"
 #include "platform/asset_paths.h"
+#include "window/style.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -15,9 +16,6 @@
 
 namespace {
 
-const char buttonStyle[]
-        = "QPushButton{background-color:lightblue}QPushButton{border:2px}QPushButton{border-radius:"
-          "3px}";
 const char warningTitle[] = "rua!!!!!!!!!!";
 
 // A field's text as a whole number within [lowest, highest], or -1.
@@ -34,12 +32,12 @@ void pet_init::createAlarmButtons()
 {
     clock_button = new QPushButton(QStringLiteral("开始"), this);
     clock_button->setFixedWidth(150);
-    clock_button->setStyleSheet(QString::fromLatin1(buttonStyle));
+    clock_button->setStyleSheet(QString::fromLatin1(buttonStyleSheet));
     connect(clock_button, &QPushButton::clicked, this, &pet_init::clock_on);
 
     cancel_clock_button = new QPushButton(QStringLiteral("取消"), this);
     cancel_clock_button->setFixedWidth(150);
-    cancel_clock_button->setStyleSheet(QString::fromLatin1(buttonStyle));
+    cancel_clock_button->setStyleSheet(QString::fromLatin1(buttonStyleSheet));
     connect(cancel_clock_button, &QPushButton::clicked, this, &pet_init::clock_off);
 
     // The farewell quits without a cancel; a worker still counting must not outlive the loop.

@@ -1,5 +1,7 @@
 #pragma once
 
+// Holds the alarm worker Brisel_clock; the unit is called clock after the alarm it rings.
+
 #include <QSemaphore>
 #include <QThread>
 

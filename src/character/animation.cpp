@@ -1,5 +1,6 @@
 #include "window/TavelinMain.h"
 
+#include "character/movie_table.h"
 #include "platform/asset_paths.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <array>
+
 void pet_init::createAnimationTimer()
 {
     timer = new QTimer(this);
@@ -17,25 +20,12 @@ void pet_init::createAnimationTimer()
 
 void pet_init::createMovies()
 {
-    auto movie = [this](const char *path) {
-        return new QMovie(assetFilePath(QString::fromLatin1(path)), QByteArray(), this);
-    };
-    gif0 = movie("image/init1.gif");
-    gif1 = movie("image/main.gif");
-    gif2 = movie("image/openeyetalk.gif");
-    gif3 = movie("image/lefttalk1.gif");
-    gif4 = movie("image/righttalk.gif");
-    gif5 = movie("image/ao.gif");
-    gif6 = movie("image/uptalk.gif");
-    gif9 = movie("image/closeeyetalk.gif");
-    gif10 = movie("image/wink.gif");
-    gif11 = movie("image/sad.gif");
-    gif12 = movie("image/dizi.gif");
-    gif13 = movie("image/sing2.gif");
-    gif14 = movie("image/sing3.gif");
-    // She stands in the idle movie nearly all day: decoding its frames over and over would cost
-    // several times what drawing them does, so it decodes each frame once and keeps it.
-    gif1->setCacheMode(QMovie::CacheAll);
+    for (const MovieRow &row : movieTable) {
+        auto *movie = new QMovie(assetFilePath(QString::fromLatin1(row.file)), QByteArray(), this);
+        if (row.keepsFrames)
+            movie->setCacheMode(QMovie::CacheAll);
+        this->*(row.movie) = movie;
+    }
 }
 
 namespace {
@@ -101,39 +91,43 @@ void pet_init::showNextMovie(QMovie *stopped, QMovie *shown, int nextState, int 
         timer->start(restartMsec);
 }
 
+namespace {
+
+// One step of the tick for each state that moves on: the state's own movie stops, the movie of
+// `shown` is shown and started, the state becomes `next`, and the timer restarts at
+// `restartMsec` or, at 0, is left running. The greeting gives way to the idle movie with the
+// state still 0. States 1 and 12 to 14 do not move on.
+struct TickStep
+{
+    int state;
+    int shown; // the state whose movie is shown
+    int next;
+    int restartMsec;
+};
+
+constexpr int leftRunning = 0;
+constexpr std::array<TickStep, 9> tickSteps {{
+        {0, 1, 0, leftRunning},
+        {2, 0, 0, 2000},
+        {3, 10, 10, 2100},
+        {4, 10, 10, 2000},
+        {5, 1, 1, leftRunning},
+        {6, 1, 1, leftRunning},
+        {9, 0, 0, 2000},
+        {10, 1, 1, leftRunning},
+        {11, 1, 1, leftRunning},
+}};
+
+} // namespace
+
 void pet_init::finishgif()
 {
-    constexpr int leftRunning = 0;
-    switch (AnimeFlag) {
-    case 0: // the greeting gives way to the idle movie; the state stays 0
-        showNextMovie(gif0, gif1, 0, leftRunning);
-        break;
-    case 2:
-        showNextMovie(gif2, gif0, 0, 2000);
-        break;
-    case 3:
-        showNextMovie(gif3, gif10, 10, 2100);
-        break;
-    case 4:
-        showNextMovie(gif4, gif10, 10, 2000);
-        break;
-    case 5:
-        showNextMovie(gif5, gif1, 1, leftRunning);
-        break;
-    case 6:
-        showNextMovie(gif6, gif1, 1, leftRunning);
-        break;
-    case 9:
-        showNextMovie(gif9, gif0, 0, 2000);
-        break;
-    case 10:
-        showNextMovie(gif10, gif1, 1, leftRunning);
-        break;
-    case 11:
-        showNextMovie(gif11, gif1, 1, leftRunning);
-        break;
-    default: // 1 idle, 12-14 track poses: nothing moves on
-        break;
+    for (const TickStep &step : tickSteps) {
+        if (step.state == AnimeFlag) {
+            showNextMovie(movieOfState(*this, step.state), movieOfState(*this, step.shown),
+                          step.next, step.restartMsec);
+            break;
+        }
     }
     if (endflag == 1) {
         QThread::sleep(1);

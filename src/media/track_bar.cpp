@@ -1,5 +1,8 @@
+#include "character/movie_table.h"
+#include "media/clip_categories.h"
 #include "platform/asset_paths.h"
 #include "window/TavelinMain.h"
+#include "window/style.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -10,11 +13,32 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+#include <optional>
+
 namespace {
 
-const QString buttonStyle
-        = QStringLiteral("QPushButton{background-color:lightblue}QPushButton{border:2px}"
-                         "QPushButton{border-radius:3px}");
+// What each of the bar's five buttons does, in the order music_about tests them.
+struct BarButtonRow
+{
+    QPushButton *pet_init::*button;
+    bool hidesBar;
+    // The enabled states of start, pause and stop afterwards; none: they stay as they are.
+    std::optional<TrackTransport> transport;
+    void (QMediaPlayer::*playerCall)(); // null: the player is left alone
+    bool repeatsAfter; // with a player call: whether the poll may restart the track afterwards
+};
+
+// clang-format off
+constexpr std::array<BarButtonRow, 5> barButtons { {
+        {&pet_init::music_menu_hide,    true,  std::nullopt,            nullptr,              false},
+        {&pet_init::music_puase_button, false, TrackTransport::Paused,  &QMediaPlayer::pause, false},
+        {&pet_init::music_start_button, false, TrackTransport::Playing, &QMediaPlayer::play,  true},
+        {&pet_init::music_stop_button,  false, TrackTransport::Stopped, &QMediaPlayer::stop,  false},
+        {&pet_init::music_exit_button,  true,  std::nullopt,            &QMediaPlayer::stop,  false},
+} };
+// clang-format on
 
 } // namespace
 
@@ -52,7 +76,7 @@ void pet_init::createTrackBar()
 
     for (QPushButton *button : {music_start_button, music_puase_button, music_stop_button,
                                 music_menu_hide, music_exit_button})
-        button->setStyleSheet(buttonStyle);
+        button->setStyleSheet(QString::fromLatin1(buttonStyleSheet));
     music_name_label->setStyleSheet(QStringLiteral("color:lightblue"));
 }
 
@@ -80,97 +104,89 @@ QList<QWidget *> pet_init::trackBarWidgets() const
             music_stop_button, music_exit_button,  music_menu_hide};
 }
 
-bool pet_init::chooseTrack(const QList<QAction *> &entries, int clipCount, const QStringList &clips,
-                           const QStringList &names)
+void pet_init::showTransport(TrackTransport transport)
 {
+    music_start_button->setEnabled(transport != TrackTransport::Playing);
+    music_puase_button->setEnabled(transport == TrackTransport::Playing);
+    music_stop_button->setEnabled(transport != TrackTransport::Stopped);
+}
+
+void pet_init::chooseTrack(void (pet_init::*trackSlot)())
+{
+    const ClipCategoryRow &category = *std::find_if(
+            clipCategories.begin(), clipCategories.end(),
+            [trackSlot](const ClipCategoryRow &row) { return row.trackSlot == trackSlot; });
+    const QList<QAction *> &entries = this->*(category.entries);
+    const QStringList &clips = this->*(category.clips);
+    const QStringList &names = this->*(category.names);
     // Only an entry of the latest menu names a track; any other sender changes nothing, so the
     // match is found before anything is shown.
     QObject *entry = sender();
     int chosen = -1;
-    const int count = qMin(clipCount, entries.size());
+    const int count = qMin(this->*(category.count), entries.size());
     for (int i = 0; i < count; ++i) {
         if (entries.at(i) == entry)
             chosen = i;
     }
     if (chosen < 0 || chosen >= clips.size() || chosen >= names.size())
-        return false;
+        return;
 
     for (QWidget *widget : trackBarWidgets())
         widget->show();
     music_name_label->setText(names.at(chosen));
     music_player->setMedia(QMediaContent(assetUrl(clips.at(chosen))));
     music_player->setVolume(30);
-    trackMayRepeat = 1;
+    trackMayRepeat = true;
     music_player->play();
-    music_start_button->setEnabled(false);
-    music_puase_button->setEnabled(true);
-    music_stop_button->setEnabled(true);
-    return true;
-}
-
-void pet_init::showTrackPose(QMovie *movie, int state)
-{
-    showMovie(movie);
-    AnimeFlag = state;
-    movie->start();
+    showTransport(TrackTransport::Playing);
+    if (category.poseState >= 0) {
+        // The pose stays until a hot spot or the farewell changes it; the animation timer is
+        // left alone.
+        QMovie *pose = movieOfState(*this, category.poseState);
+        showMovie(pose);
+        AnimeFlag = category.poseState;
+        pose->start();
+    }
 }
 
 void pet_init::sing()
 {
-    if (chooseTrack(sings, SingFileNum, SingFilePath, SingFileName))
-        showTrackPose(gif13, 13);
+    chooseTrack(&pet_init::sing);
 }
 
 void pet_init::bgm()
 {
-    chooseTrack(bgms, BgmFileNum, BgmFilePath, BgmFileName);
+    chooseTrack(&pet_init::bgm);
 }
 
 void pet_init::music()
 {
-    if (chooseTrack(musics, MusicFileNum, MusicFilePath, MusicFileName))
-        showTrackPose(gif12, 12);
+    chooseTrack(&pet_init::music);
 }
 
 void pet_init::chao()
 {
-    if (chooseTrack(chaos, ChaoFileNum, ChaoFilePath, ChaoFileName))
-        showTrackPose(gif14, 14);
+    chooseTrack(&pet_init::chao);
 }
 
 void pet_init::music_about()
 {
-    QObject *button = sender();
-    if (button == music_menu_hide) {
-        for (QWidget *widget : trackBarWidgets())
-            widget->hide();
-    }
-    if (button == music_puase_button) {
-        music_start_button->setEnabled(true);
-        music_puase_button->setEnabled(false);
-        music_stop_button->setEnabled(true);
-        trackMayRepeat = 0;
-        music_player->pause();
-    }
-    if (button == music_start_button) {
-        music_start_button->setEnabled(false);
-        music_puase_button->setEnabled(true);
-        music_stop_button->setEnabled(true);
-        trackMayRepeat = 1;
-        music_player->play();
-    }
-    if (button == music_stop_button) {
-        music_start_button->setEnabled(true);
-        music_puase_button->setEnabled(false);
-        music_stop_button->setEnabled(false);
-        trackMayRepeat = 0;
-        music_player->stop();
-    }
-    if (button == music_exit_button) {
-        for (QWidget *widget : trackBarWidgets())
-            widget->hide();
-        trackMayRepeat = 0;
-        music_player->stop();
+    // Each button is tested on its own; within a branch the widgets change first and the
+    // player call comes last.
+    QObject *sent = sender();
+    for (const BarButtonRow &row : barButtons) {
+        if (sent != this->*(row.button))
+            continue;
+        if (row.hidesBar) {
+            for (QWidget *widget : trackBarWidgets())
+                widget->hide();
+        }
+        if (row.transport)
+            showTransport(*row.transport);
+        if (row.playerCall) {
+            trackMayRepeat = row.repeatsAfter;
+            (music_player->*(row.playerCall))();
+        }
     }
 }
 
@@ -178,6 +194,6 @@ void pet_init::testtt()
 {
     // An ended track reports position == duration; play() then starts it again from 0. A track
     // the user paused or stopped may sit at that same point, so it repeats only while allowed.
-    if (trackMayRepeat == 1 && music_player->position() == music_player->duration())
+    if (trackMayRepeat && music_player->position() == music_player->duration())
         music_player->play();
 }

@@ -1,17 +1,21 @@
 #pragma once
 
-#include <QString>
-#include <QThread>
-
-#include <mutex>
-#include <vector>
-
 // The alarm's sound call, with the contract of Windows' PlaySound for the two uses it has:
 //   Ring:  PlaySound("music/wendro.wav", SND_ASYNC) starts the WAV file and returns at once; the
 //          sound plays once, without repeating. A new Ring cuts off the sound that is playing.
 //   Purge: PlaySound(nullptr, SND_PURGE) stops the sound that is playing.
 // It may be called from any thread. A missing or unreadable file plays nothing. The result says
 // whether the call was taken; the alarm does not look at it.
+//
+// <windows.h> defines PlaySound, SND_ASYNC and SND_PURGE as macros. They are set aside while this
+// header declares our own names, so it reads the same whether or not <windows.h> came first.
+#pragma push_macro("PlaySound")
+#pragma push_macro("SND_ASYNC")
+#pragma push_macro("SND_PURGE")
+#undef PlaySound
+#undef SND_ASYNC
+#undef SND_PURGE
+
 namespace sound {
 
 // Our own flags, with the values of the Windows ones, so callers need no Windows header.
@@ -36,32 +40,8 @@ public:
 // that was in place (nullptr for the platform's).
 SoundSink *installSoundSink(SoundSink *sink);
 
-// A sink that plays nothing and remembers every call, with the thread that made it. It installs
-// itself for its lifetime.
-class SoundCallRecorder : public SoundSink
-{
-public:
-    struct Call
-    {
-        QString soundPath; // empty for a null sound
-        bool nullSound = false;
-        unsigned flags = 0;
-        QThread *thread = nullptr;
-    };
-
-    SoundCallRecorder();
-    ~SoundCallRecorder() override;
-    SoundCallRecorder(const SoundCallRecorder &) = delete;
-    SoundCallRecorder &operator=(const SoundCallRecorder &) = delete;
-
-    bool playSound(const char *soundPath, unsigned flags) override;
-    std::vector<Call> calls() const;
-    void clear();
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Call> m_calls;
-    SoundSink *m_previous = nullptr;
-};
-
 } // namespace sound
+
+#pragma pop_macro("SND_PURGE")
+#pragma pop_macro("SND_ASYNC")
+#pragma pop_macro("PlaySound")

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Brisel_clock;
+struct ClipCategoryRow;
 class QAction;
 class QHBoxLayout;
 class QIntValidator;
@@ -23,6 +24,10 @@ class QMouseEvent;
 class QMovie;
 class QPushButton;
 class QTimer;
+
+// What the track bar's start, pause and stop buttons offer: each state enables the buttons that
+// lead out of it.
+enum class TrackTransport { Playing, Paused, Stopped };
 
 // The pet window: the one top-level window, holding every widget, player, timer, movie and the
 // clip catalogue for the life of the process. Its member functions live in the folder of the
@@ -186,21 +191,22 @@ private:
     // ---- private state of the hot spots (src/character/) ----
     // Shows a reaction movie, enters its state and restarts the animation timer at its interval.
     void startReaction(QMovie *movie, int state, int intervalMsec);
-    // Plays a clip drawn uniformly from a voice category; a category without clips plays nothing.
-    void playVoice(const QStringList &clips, int clipCount);
+    // Plays a clip drawn uniformly from the clip category of a voice slot; a category without
+    // clips plays nothing.
+    void playVoiceOf(void (pet_init::*voiceSlot)());
 
     // ---- private state of the track bar (src/media/) ----
-    // 1 while the repeat poll may restart the track at its end: set by a track choice and the
+    // True while the repeat poll may restart the track at its end: set by a track choice and the
     // start button, cleared by pause, stop and "退出". After a track has ended stop() does
     // nothing (position still equals duration), so without it the next poll would undo a stop.
-    int trackMayRepeat = 0;
+    bool trackMayRepeat = false;
     // The bar's label and its five buttons, in the order they are shown.
     QList<QWidget *> trackBarWidgets() const;
-    // Plays the track whose entry sent the signal; false, changing nothing, for any other sender.
-    bool chooseTrack(const QList<QAction *> &entries, int clipCount, const QStringList &clips,
-                     const QStringList &names);
-    // The pose of a song, recorder or babble track; the animation timer is left alone.
-    void showTrackPose(QMovie *movie, int state);
+    // Sets the enabled states of start, pause and stop for a transport state.
+    void showTransport(TrackTransport transport);
+    // The track slot's work: plays the track whose entry sent the signal and puts her in the
+    // category's pose; any other sender changes nothing.
+    void chooseTrack(void (pet_init::*trackSlot)());
 
     // ---- private state of the context menu (src/window/context_menu.cpp) ----
     // Called by mouseReleaseEvent for every release that reaches the window.
@@ -208,11 +214,10 @@ private:
     // Sees every menu request on the image label before it becomes customContextMenuRequested;
     // true holds it back until the right button is released.
     bool holdMenuRequestUntilRelease(QEvent *event);
-    // 1 from a right press on the image that asked for the menu until that button's release.
-    int menuAwaitsRelease = 0;
+    // True from a right press on the image that asked for the menu until that button's release.
+    bool menuAwaitsRelease = false;
     // Adds one entry per track to a category's submenu and refills its entry list.
-    void addTrackEntries(QMenu *categoryMenu, QList<QAction *> &entries, int clipCount,
-                         const QStringList &names, void (pet_init::*trackSlot)());
+    void addTrackEntries(QMenu *categoryMenu, const ClipCategoryRow &category);
 
     // ---- private state of the alarm panel (src/alarm/) ----
     // Called by the destructor and at the end of the event loop: every worker still running is

@@ -1,5 +1,6 @@
 #include "window/TavelinMain.h"
 
+#include "media/clip_categories.h"
 #include "window/event_hook.h"
 
 #include <QAction>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+
+#include <array>
 
 namespace {
 
@@ -42,29 +45,16 @@ bool pet_init::holdMenuRequestUntilRelease(QEvent *event)
     if (request->reason() != QContextMenuEvent::Mouse
         || !(QGuiApplication::mouseButtons() & Qt::RightButton))
         return false;
-    menuAwaitsRelease = 1;
+    menuAwaitsRelease = true;
     return true;
 }
 
 void pet_init::contextMenuButtonReleased(QMouseEvent *event)
 {
-    if (event->button() != Qt::RightButton || menuAwaitsRelease != 1)
+    if (event->button() != Qt::RightButton || !menuAwaitsRelease)
         return;
-    menuAwaitsRelease = 0;
+    menuAwaitsRelease = false;
     subMenuEvent();
-}
-
-void pet_init::addTrackEntries(QMenu *categoryMenu, QList<QAction *> &entries, int clipCount,
-                               const QStringList &names, void (pet_init::*trackSlot)())
-{
-    entries = QList<QAction *>();
-    const int count = qMin(clipCount, names.size());
-    for (int i = 0; i < count; ++i) {
-        auto *entry = new QAction(entryText(names.at(i)), categoryMenu);
-        entries.append(entry);
-        categoryMenu->addAction(entry);
-        connect(entry, &QAction::triggered, this, trackSlot);
-    }
 }
 
 void pet_init::subMenuEvent()
@@ -79,27 +69,40 @@ void pet_init::subMenuEvent()
 
     auto *alarmEntry = new QAction(QStringLiteral("小猫咪闹钟"), submenu);
     exits = new QAction(QStringLiteral("退出"), submenu);
-    auto *singMenu = new QMenu(QStringLiteral("狐歌"), submenu);
-    auto *bgmMenu = new QMenu(QStringLiteral("狐狸BGM"), submenu);
-    auto *musicMenu = new QMenu(QStringLiteral("竖笛狐"), submenu);
-    auto *chaosMenu = new QMenu(QStringLiteral("狐言乱语"), submenu);
+    std::array<QMenu *, trackCategoryCount> trackMenus {};
+    for (int position = 1; position <= trackCategoryCount; ++position) {
+        const ClipCategoryRow &category = trackCategoryAtMenuPosition(position);
+        trackMenus[std::size_t(position - 1)]
+                = new QMenu(QString::fromUtf8(category.submenuText), submenu);
+    }
 
     submenu->addAction(alarmEntry);
-    submenu->addMenu(singMenu);
-    submenu->addMenu(bgmMenu);
-    submenu->addMenu(musicMenu);
-    submenu->addMenu(chaosMenu);
+    for (QMenu *trackMenu : trackMenus)
+        submenu->addMenu(trackMenu);
     submenu->addAction(exits);
 
-    addTrackEntries(singMenu, sings, SingFileNum, SingFileName, &pet_init::sing);
-    addTrackEntries(bgmMenu, bgms, BgmFileNum, BgmFileName, &pet_init::bgm);
-    addTrackEntries(musicMenu, musics, MusicFileNum, MusicFileName, &pet_init::music);
-    addTrackEntries(chaosMenu, chaos, ChaoFileNum, ChaoFileName, &pet_init::chao);
+    for (int position = 1; position <= trackCategoryCount; ++position)
+        addTrackEntries(trackMenus[std::size_t(position - 1)],
+                        trackCategoryAtMenuPosition(position));
 
     connect(alarmEntry, &QAction::triggered, this, &pet_init::clock);
     connect(exits, &QAction::triggered, this, &pet_init::bye_bee);
 
     showcontextmenu(QCursor::pos());
+}
+
+void pet_init::addTrackEntries(QMenu *categoryMenu, const ClipCategoryRow &category)
+{
+    QList<QAction *> &entries = this->*(category.entries);
+    const QStringList &names = this->*(category.names);
+    entries = QList<QAction *>();
+    const int count = qMin(this->*(category.count), names.size());
+    for (int i = 0; i < count; ++i) {
+        auto *entry = new QAction(entryText(names.at(i)), categoryMenu);
+        entries.append(entry);
+        categoryMenu->addAction(entry);
+        connect(entry, &QAction::triggered, this, category.trackSlot);
+    }
 }
 
 void pet_init::showcontextmenu(QPoint pos)

@@ -1,4 +1,4 @@
-#include "media/catalogue.h"
+#include "media/clip_folder_scan.h"
 #include "platform/platform_plugin.h"
 #include "window/TavelinMain.h"
 

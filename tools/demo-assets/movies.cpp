@@ -1,6 +1,6 @@
 #include "movies.h"
 
-#include "pet_files.h"
+#include "character/movie_table.h"
 #include "shapes.h"
 
 #include <cmath>
@@ -317,7 +317,10 @@ MovieScript microphone()
 
 QStringList movieFiles()
 {
-    return assetkit::movieFiles();
+    QStringList files;
+    for (const MovieRow &row : movieTable)
+        files.append(QString::fromLatin1(row.file));
+    return files;
 }
 
 MovieScript movieScript(const QString &file)

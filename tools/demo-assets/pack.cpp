@@ -1,5 +1,6 @@
 #include "pack.h"
 
+#include "media/clip_categories.h"
 #include "figure.h"
 #include "gif_writer.h"
 #include "movies.h"
@@ -176,8 +177,10 @@ bool writeManifest(const QString &root, const QVector<PackEntry> &entries, QStri
 
 QStringList categoryFolders()
 {
-    return {"laugh", "angry", "cute",  "niko", "head", "talk1",
-            "talk2", "sing",  "music", "bgm",  "chaos"};
+    QStringList folders;
+    for (const ClipCategoryName &category : clipCategoryNames)
+        folders.append(QString::fromLatin1(category.name));
+    return folders;
 }
 
 bool writePack(const QString &root, PackReport *report, QString *error)

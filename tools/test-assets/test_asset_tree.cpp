@@ -1,8 +1,9 @@
 #include "test_asset_tree.h"
 
+#include "character/movie_table.h"
+#include "media/clip_categories.h"
 #include "gif_writer.h"
 #include "mp3_writer.h"
-#include "pet_files.h"
 #include "tones.h"
 #include "wav_writer.h"
 
@@ -71,7 +72,10 @@ bool writeIcon(const QString &path, const QSize &size, const QColor &colour, QSt
 
 QStringList moviePaths()
 {
-    return assetkit::movieFiles();
+    QStringList paths;
+    for (const MovieRow &row : movieTable)
+        paths.append(QString::fromLatin1(row.file));
+    return paths;
 }
 
 QColor movieColour(const QString &moviePath)
@@ -90,8 +94,10 @@ QRect figureRect()
 
 QStringList categories()
 {
-    return {"laugh", "angry", "cute",  "niko", "head", "talk1",
-            "talk2", "sing",  "music", "bgm",  "chaos"};
+    QStringList names;
+    for (const ClipCategoryName &category : clipCategoryNames)
+        names.append(QString::fromLatin1(category.name));
+    return names;
 }
 
 double toneHz(const QString &soundName)

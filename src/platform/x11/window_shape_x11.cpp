@@ -1,4 +1,4 @@
-#include "platform/window_shaper.h"
+#include "platform/window_shape.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "platform/window_shaper.h"
+#include "platform/window_shape.h"
 
-// The window system lets clicks through a translucent window's clear pixels by itself.
+// A layered window lets the mouse through its clear pixels and shows the desktop there by itself.
 namespace windowshape {
 
 bool isNeeded()

@@ -1,6 +1,7 @@
 #include "window/TavelinMain.h"
 
-#include "platform/window_shaper.h"
+#include "character/movie_table.h"
+#include "platform/window_shape.h"
 #include "window/event_hook.h"
 
 #include <QBitmap>

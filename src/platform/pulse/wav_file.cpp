@@ -1,4 +1,4 @@
-#include "platform/wav_file.h"
+#include "platform/pulse/wav_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/play_sound.h"
 
-#include "platform/wav_file.h"
+#include "platform/pulse/wav_file.h"
 
 #include <QFile>
 
