@@ -2,6 +2,7 @@
 
 #include "character/movie_table.h"
 #include "platform/asset_paths.h"
+#include "window/log_categories.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -24,6 +25,9 @@ void pet_init::createMovies()
         auto *movie = new QMovie(assetFilePath(QString::fromLatin1(row.file)), QByteArray(), this);
         if (row.keepsFrames)
             movie->setCacheMode(QMovie::CacheAll);
+        if (!movie->isValid())
+            qCDebug(tavelinMovie).noquote() << "cannot read the movie" << movie->fileName() << "-"
+                                            << movie->lastErrorString();
         this->*(row.movie) = movie;
     }
 }
@@ -71,6 +75,8 @@ void pet_init::showMovie(QMovie *movie)
         unseenSinceMsec.erase(away);
     }
     giflabel->setMovie(movie);
+    // A movie that cannot be read changes no frame, so the shape is told of the change here.
+    QMetaObject::invokeMethod(this, &pet_init::updateWindowShape, Qt::QueuedConnection);
 }
 
 void pet_init::startGreeting()

@@ -151,6 +151,10 @@ private:
     void InitMeau();
     void initUI();
 
+    // Logs what a media player cannot play (tavelin.media) and warns once when Qt has no media
+    // service at all.
+    void reportPlayerFailures(QMediaPlayer *mediaPlayer);
+
     // Steps of initUI, each defined beside the subsystem it builds.
     void createAnimationTimer();
     void createRepeatPoll();
@@ -174,7 +178,10 @@ private:
     // system does this by itself).
     void setUpWindowShape();
     void updateWindowShape();
-    bool followsPaintedShape = false;
+    bool followsPaintedShape = false; // the platform needs a shape (X11)
+    // True while the frame on screen paints too little to be clicked, on a platform without a
+    // shape: the label then paints an invisible fill that takes the mouse.
+    bool labelNeedsReachableFill = false;
     QHash<QPair<QMovie *, int>, QRegion> frameShapes; // painted pixels of each frame seen
     QRegion appliedShape; // the shape the window has now
 

@@ -1,13 +1,16 @@
-#include "window/TavelinMain.h"
+#include "window/painted_shape.h"
 
 #include "character/movie_table.h"
+#include "window/TavelinMain.h"
 #include "platform/window_shape.h"
 #include "window/event_hook.h"
+#include "window/log_categories.h"
 
 #include <QBitmap>
 #include <QEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QPainter>
 #include <QStyle>
 
 namespace {
@@ -20,8 +23,12 @@ QRect frameRectInLabel(const QLabel *label, const QSize &frameSize)
                                frameSize, label->contentsRect());
 }
 
+} // namespace
+
 QRegion paintedPixels(const QImage &frame)
 {
+    if (frame.isNull())
+        return QRegion();
     if (!frame.hasAlphaChannel())
         return QRegion(frame.rect());
     // Any pixel with some cover counts, so anti-aliased edges stay clickable and visible.
@@ -29,15 +36,19 @@ QRegion paintedPixels(const QImage &frame)
     return QRegion(QBitmap::fromImage(mask));
 }
 
-} // namespace
+bool paintsTooLittleToClick(const QRegion &painted)
+{
+    qint64 area = 0;
+    for (const QRect &rect : painted)
+        area += qint64(rect.width()) * rect.height();
+    return area < qint64(minimumClickableSide) * minimumClickableSide;
+}
 
 void pet_init::setUpWindowShape()
 {
     followsPaintedShape = windowshape::isNeeded();
-    if (!followsPaintedShape)
-        return;
-    for (QMovie *movie :
-         {gif0, gif1, gif2, gif3, gif4, gif5, gif6, gif9, gif10, gif11, gif12, gif13, gif14}) {
+    for (const MovieRow &row : movieTable) {
+        QMovie *movie = this->*(row.movie);
         connect(movie, &QMovie::frameChanged, this, [this, movie] {
             if (giflabel->movie() == movie)
                 updateWindowShape();
@@ -51,30 +62,49 @@ void pet_init::setUpWindowShape()
             QMetaObject::invokeMethod(this, &pet_init::updateWindowShape, Qt::QueuedConnection);
         return false;
     }));
+    // Where the window system lets the mouse through clear pixels by itself, a label whose frame
+    // paints (almost) nothing paints a fill of alpha 1 instead: invisible, but it takes the
+    // mouse, so she can still be dragged, right-clicked and quit.
+    giflabel->installEventFilter(new EventHook(giflabel, [this](QEvent *event) {
+        if (event->type() == QEvent::Paint && labelNeedsReachableFill) {
+            QPainter painter(giflabel);
+            painter.fillRect(giflabel->rect(), QColor(0, 0, 0, 1));
+        }
+        return false;
+    }));
 }
 
 void pet_init::updateWindowShape()
 {
-    if (!followsPaintedShape)
-        return;
-    QRegion shape;
+    // The painted part of the frame on screen, in the label's coordinates.
+    QRegion painted;
     if (QMovie *movie = giflabel->movie()) {
         const auto key = qMakePair(movie, movie->currentFrameNumber());
         auto cached = frameShapes.find(key);
-        if (cached == frameShapes.end()) {
-            const QImage frame = movie->currentImage();
-            cached = frameShapes.insert(key, frame.isNull() ? QRegion() : paintedPixels(frame));
-        }
+        if (cached == frameShapes.end())
+            cached = frameShapes.insert(key, paintedPixels(movie->currentImage()));
         const QRect drawn = frameRectInLabel(giflabel, movie->frameRect().size());
-        shape = cached.value().translated(giflabel->pos() + drawn.topLeft()) & giflabel->geometry();
+        painted = cached.value().translated(drawn.topLeft()) & giflabel->rect();
     }
+    // A frame that could not be read, or one that paints too little to be hit, would leave no
+    // way to reach her: the whole label takes the mouse then.
+    const bool tooLittle = paintsTooLittleToClick(painted);
+    if (!followsPaintedShape) {
+        if (tooLittle != labelNeedsReachableFill) {
+            labelNeedsReachableFill = tooLittle;
+            giflabel->update();
+        }
+        return;
+    }
+    QRegion shape = (tooLittle ? QRegion(giflabel->rect()) : painted).translated(giflabel->pos());
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child != giflabel && child->isVisible() && !child->isWindow())
             shape += child->geometry();
     }
-    // An empty shape would take the window away altogether: keep one pixel instead.
-    if (shape.isEmpty())
-        shape = QRegion(0, 0, 1, 1);
-    if (shape != appliedShape && windowshape::apply(this, shape))
+    if (shape == appliedShape)
+        return;
+    if (windowshape::apply(this, shape))
         appliedShape = shape;
+    else
+        qCDebug(tavelinWindow) << "the window's shape could not be applied yet";
 }

@@ -1,6 +1,8 @@
 #include "window/TavelinMain.h"
 
 #include "platform/asset_paths.h"
+#include "platform/media_backend.h"
+#include "window/log_categories.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -31,6 +33,7 @@ void pet_init::initUI()
     createMovies();
     startGreeting();
     music_player = new QMediaPlayer(this);
+    reportPlayerFailures(music_player);
     createVoicePlayer();
     createHotSpots();
     createAlarmButtons();
@@ -53,6 +56,7 @@ void pet_init::createImageLabel()
 void pet_init::createVoicePlayer()
 {
     player = new QMediaPlayer(this);
+    reportPlayerFailures(player);
     player->setMedia(QMediaContent(assetUrl(QStringLiteral("music/welcome.mp3"))));
     player->setVolume(70);
     player->play();
@@ -74,6 +78,51 @@ void pet_init::layOutWindow()
     // this keeps the window exactly the size of what is shown.
     mainbox->setSizeConstraint(QLayout::SetFixedSize);
     setLayout(mainbox);
+}
+
+namespace {
+
+// Without a media service Qt plays nothing at all: the most common reason for a silent pet. Said
+// once, whichever player finds it first.
+void warnNoMediaService()
+{
+    static bool warned = false;
+    if (warned)
+        return;
+    warned = true;
+    qCWarning(tavelinMedia,
+              "no sound: Qt has no media service for playback. On Debian, install "
+              "libqt5multimedia5-plugins (Qt's GStreamer media service), gstreamer1.0-plugins-base "
+              "and gstreamer1.0-plugins-good.");
+}
+
+// The media backend behind a working service may still lack what it needs to play MP3 files.
+void warnMissingBackendPieces()
+{
+    const QString missing = missingMediaBackendPieces();
+    if (!missing.isEmpty())
+        qCWarning(tavelinMedia).noquote() << "no sound:" << missing + QLatin1Char('.');
+}
+
+} // namespace
+
+void pet_init::reportPlayerFailures(QMediaPlayer *mediaPlayer)
+{
+    if (mediaPlayer->availability() == QMultimedia::ServiceMissing)
+        warnNoMediaService();
+    else if (mediaPlayer == music_player)
+        warnMissingBackendPieces();
+    connect(mediaPlayer, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
+            [this, mediaPlayer](QMediaPlayer::Error error) {
+                if (error == QMediaPlayer::ServiceMissingError) {
+                    warnNoMediaService();
+                    return;
+                }
+                qCDebug(tavelinMedia).noquote()
+                        << (mediaPlayer == player ? "voice player:" : "track player:")
+                        << mediaPlayer->media().request().url().toString() << "-"
+                        << mediaPlayer->errorString();
+            });
 }
 
 namespace {

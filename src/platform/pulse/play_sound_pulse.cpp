@@ -1,6 +1,7 @@
 #include "platform/play_sound.h"
 
 #include "platform/pulse/wav_file.h"
+#include "window/log_categories.h"
 
 #include <QFile>
 
@@ -8,6 +9,7 @@
 #include <pulse/simple.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -29,11 +31,16 @@ constexpr qint64 largestFile = qint64(512) * 1024 * 1024;
 std::optional<WavSound> loadWav(const std::string &path)
 {
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestFile)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestFile) {
+        qCDebug(tavelinAlarm) << "cannot read the alarm sound" << file.fileName();
         return std::nullopt;
+    }
     const QByteArray bytes = file.readAll();
-    return parseWav(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                    std::size_t(bytes.size()));
+    std::optional<WavSound> sound = parseWav(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                             std::size_t(bytes.size()));
+    if (!sound)
+        qCDebug(tavelinAlarm) << "the alarm sound is no WAV file it can play:" << file.fileName();
+    return sound;
 }
 
 pa_sample_format_t serverFormat(WavSound::Encoding encoding)
@@ -72,6 +79,22 @@ void narrowFloat64(WavSound &sound)
 
 // One playback thread plays one sound at a time. Every Ring and Purge bumps the generation; the
 // sound being played stops as soon as its generation is no longer the current one.
+// A sound server that cannot be reached means no alarm will ever be heard: said once on stderr.
+// Other failures to open a stream are the developer's business (tavelin.alarm).
+void reportNoServer(int error)
+{
+    static std::atomic<bool> warned {false};
+    if (error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER) {
+        if (!warned.exchange(true))
+            qCWarning(tavelinAlarm,
+                      "the alarm will be silent: no sound server answers (PulseAudio or PipeWire: "
+                      "%s)",
+                      pa_strerror(error));
+        return;
+    }
+    qCDebug(tavelinAlarm, "the alarm's sound cannot start: %s", pa_strerror(error));
+}
+
 class AlarmPlayer
 {
 public:
@@ -161,8 +184,10 @@ private:
         int error = 0;
         pa_simple *stream = pa_simple_new(nullptr, "tavelin", PA_STREAM_PLAYBACK, nullptr, "alarm",
                                           &spec, &channelMap, &buffer, &error);
-        if (!stream)
+        if (!stream) {
+            reportNoServer(error);
             return;
+        }
         bool cut = false;
         for (std::size_t at = 0; at < sound->samples.size(); at += writeBytes) {
             if (!isCurrent(generation)) {
@@ -171,6 +196,7 @@ private:
             }
             const std::size_t bytes = std::min(writeBytes, sound->samples.size() - at);
             if (pa_simple_write(stream, sound->samples.data() + at, bytes, &error) < 0) {
+                qCDebug(tavelinAlarm, "the alarm's sound stopped: %s", pa_strerror(error));
                 cut = true;
                 break;
             }

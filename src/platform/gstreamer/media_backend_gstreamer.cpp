@@ -1,0 +1,38 @@
+#include "platform/media_backend.h"
+
+#include <QStringList>
+
+#include <gst/gst.h>
+
+// Qt's GStreamer service builds a playbin pipeline that decodes MP3 and plays into the sound
+// server. When an element it needs is not installed, Qt only prints GStreamer's complaint and
+// stays silent.
+QString missingMediaBackendPieces()
+{
+    if (!gst_init_check(nullptr, nullptr, nullptr))
+        return QStringLiteral("GStreamer cannot start");
+    struct Element
+    {
+        const char *name;
+        const char *package;
+    };
+    const Element needed[] = {{"playbin", "gstreamer1.0-plugins-base"},
+                              {"mpegaudioparse", "gstreamer1.0-plugins-good"},
+                              {"mpg123audiodec", "gstreamer1.0-plugins-good"},
+                              {"pulsesink", "gstreamer1.0-plugins-good"}};
+    QStringList missing;
+    QStringList packages;
+    for (const Element &element : needed) {
+        if (GstElementFactory *factory = gst_element_factory_find(element.name)) {
+            gst_object_unref(factory);
+            continue;
+        }
+        missing.append(QString::fromLatin1(element.name));
+        if (!packages.contains(QString::fromLatin1(element.package)))
+            packages.append(QString::fromLatin1(element.package));
+    }
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("GStreamer has no %1; on Debian, install %2")
+            .arg(missing.join(QStringLiteral(", ")), packages.join(QStringLiteral(" and ")));
+}

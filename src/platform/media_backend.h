@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// What the media backend under Qt Multimedia lacks for playing the pet's MP3 files, as one
+// sentence naming the packages that bring it; empty when nothing is missing (or the platform's
+// own backend needs no check).
+QString missingMediaBackendPieces();
