@@ -15,12 +15,13 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 void pet_init::createHotSpots()
 {
     // One effect per hot spot, as a graphics effect belongs to a single widget. Opacity 0 draws
     // nothing at all, not even a focus mark, while the button still takes clicks.
-    std::array<QGraphicsOpacityEffect *, hotSpotTable.size()> effects {};
+    std::array<QGraphicsOpacityEffect *, std::size(hotSpotTable)> effects {};
     for (auto &effect : effects) {
         effect = new QGraphicsOpacityEffect(this);
         effect->setOpacity(0);
@@ -37,16 +38,16 @@ void pet_init::createHotSpots()
             spot->setFixedWidth(row.fixedWidth);
         spot->setFixedHeight(row.fixedHeight);
     }
-    for (std::size_t i = 0; i < hotSpotTable.size(); ++i)
+    for (std::size_t i = 0; i < std::size(hotSpotTable); ++i)
         (this->*(hotSpotTable[i].button))->setGraphicsEffect(effects[i]);
 }
 
 void pet_init::layOutHotSpots()
 {
     auto *vbbox = new QVBoxLayout;
-    for (int rowIndex = 0; rowIndex < int(hotSpotLayoutRows.size()); ++rowIndex) {
+    for (int rowIndex = 0; rowIndex < int(std::size(hotSpotLayoutRows)); ++rowIndex) {
         auto *rowBox = new QHBoxLayout;
-        rowBox->setObjectName(QString::fromLatin1(hotSpotLayoutRows[std::size_t(rowIndex)]));
+        rowBox->setObjectName(QString::fromLatin1(hotSpotLayoutRows[rowIndex]));
         for (int column = 0; column < 2; ++column) {
             for (const HotSpotRow &spot : hotSpotTable) {
                 if (spot.layoutRow != rowIndex + 1 || spot.column != column)
@@ -81,7 +82,7 @@ void pet_init::start_anime()
 void pet_init::playVoiceOf(void (pet_init::*voiceSlot)())
 {
     const HotSpotRow *spot = std::find_if(
-            hotSpotTable.begin(), hotSpotTable.end(),
+            std::begin(hotSpotTable), std::end(hotSpotTable),
             [voiceSlot](const HotSpotRow &row) { return row.voiceSlot == voiceSlot; });
     const ClipCategoryRow *category = clipCategory(spot->voiceCategory);
     const QStringList &clips = this->*(category->clips);

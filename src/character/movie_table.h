@@ -2,8 +2,6 @@
 
 #include "window/TavelinMain.h"
 
-#include <array>
-
 // The movies of the animation table, one per animation state, in state order. Everything that
 // needs the list of movies reads it here: the window creates and shapes them, the asset
 // generators write their files, the tests look them up by state.

@@ -3,6 +3,7 @@
 #include "window/TavelinMain.h"
 
 #include <array>
+#include <iterator>
 #include <string_view>
 
 // The eleven clip categories, in the order the clip folders are scanned. Each is a folder of the
@@ -49,27 +50,28 @@ constexpr ClipCategoryRow track(const char *name, QStringList pet_init::*clips,
 
 } // namespace clipcategoryrows
 
-inline constexpr std::array<ClipCategoryRow, 11> clipCategories = [] {
-    using namespace clipcategoryrows;
-    using p = pet_init;
-    return std::array<ClipCategoryRow, 11> {{
-            voice("laugh", &p::LaughFile, &p::LaughFileNum),
-            voice("angry", &p::AngryFile, &p::AngryFileNum),
-            voice("cute", &p::CuteFile, &p::CuteFileNum),
-            voice("niko", &p::nikoFile, &p::nikoFileNum),
-            voice("head", &p::headFile, &p::headFileNum),
-            voice("talk1", &p::talk1File, &p::talk1FileNum),
-            voice("talk2", &p::talk2File, &p::talk2FileNum),
-            track("sing", &p::SingFilePath, &p::SingFileNum, &p::SingFileName, "狐歌", 1, &p::sings,
-                  &p::sing, 13),
-            track("music", &p::MusicFilePath, &p::MusicFileNum, &p::MusicFileName, "竖笛狐", 3,
-                  &p::musics, &p::music, 12),
-            track("bgm", &p::BgmFilePath, &p::BgmFileNum, &p::BgmFileName, "狐狸BGM", 2, &p::bgms,
-                  &p::bgm, -1),
-            track("chaos", &p::ChaoFilePath, &p::ChaoFileNum, &p::ChaoFileName, "狐言乱语", 4,
-                  &p::chaos, &p::chao, 14),
-    }};
-}();
+namespace clipcategoryrows {
+using p = pet_init;
+inline constexpr ClipCategoryRow table[] = {
+        voice("laugh", &p::LaughFile, &p::LaughFileNum),
+        voice("angry", &p::AngryFile, &p::AngryFileNum),
+        voice("cute", &p::CuteFile, &p::CuteFileNum),
+        voice("niko", &p::nikoFile, &p::nikoFileNum),
+        voice("head", &p::headFile, &p::headFileNum),
+        voice("talk1", &p::talk1File, &p::talk1FileNum),
+        voice("talk2", &p::talk2File, &p::talk2FileNum),
+        track("sing", &p::SingFilePath, &p::SingFileNum, &p::SingFileName, "狐歌", 1, &p::sings,
+              &p::sing, 13),
+        track("music", &p::MusicFilePath, &p::MusicFileNum, &p::MusicFileName, "竖笛狐", 3,
+              &p::musics, &p::music, 12),
+        track("bgm", &p::BgmFilePath, &p::BgmFileNum, &p::BgmFileName, "狐狸BGM", 2, &p::bgms,
+              &p::bgm, -1),
+        track("chaos", &p::ChaoFilePath, &p::ChaoFileNum, &p::ChaoFileName, "狐言乱语", 4,
+              &p::chaos, &p::chao, 14),
+};
+} // namespace clipcategoryrows
+
+inline constexpr auto &clipCategories = clipcategoryrows::table;
 
 // The names and kinds alone, worked out while compiling, for code that reads the list without
 // linking the window (the asset generators): it never refers to the window's slots.
@@ -79,9 +81,9 @@ struct ClipCategoryName
     ClipKind kind;
 };
 
-inline constexpr std::array<ClipCategoryName, clipCategories.size()> clipCategoryNames = [] {
-    std::array<ClipCategoryName, clipCategories.size()> names {};
-    for (std::size_t i = 0; i < clipCategories.size(); ++i)
+inline constexpr std::array<ClipCategoryName, std::size(clipCategories)> clipCategoryNames = [] {
+    std::array<ClipCategoryName, std::size(clipCategories)> names {};
+    for (std::size_t i = 0; i < std::size(clipCategories); ++i)
         names[i] = {clipCategories[i].name, clipCategories[i].kind};
     return names;
 }();
@@ -103,7 +105,7 @@ constexpr const ClipCategoryRow &trackCategoryAtMenuPosition(int position)
         if (row.kind == ClipKind::Track && row.menuPosition == position)
             return row;
     }
-    return clipCategories.front(); // unreachable for 1 to 4
+    return clipCategories[0]; // unreachable for 1 to 4
 }
 
 inline constexpr int trackCategoryCount = 4;

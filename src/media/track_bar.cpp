@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -114,7 +115,7 @@ void pet_init::showTransport(TrackTransport transport)
 void pet_init::chooseTrack(void (pet_init::*trackSlot)())
 {
     const ClipCategoryRow &category = *std::find_if(
-            clipCategories.begin(), clipCategories.end(),
+            std::begin(clipCategories), std::end(clipCategories),
             [trackSlot](const ClipCategoryRow &row) { return row.trackSlot == trackSlot; });
     const QList<QAction *> &entries = this->*(category.entries);
     const QStringList &clips = this->*(category.clips);
