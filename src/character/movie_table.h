@@ -16,7 +16,7 @@ struct MovieRow
     bool keepsFrames;
 };
 
-inline constexpr std::array<MovieRow, 13> movieTable {{
+inline constexpr MovieRow movieTable[] = {
         {0, &pet_init::gif0, "image/init1.gif", "greeting", false},
         {1, &pet_init::gif1, "image/main.gif", "idle", true},
         {2, &pet_init::gif2, "image/openeyetalk.gif", "open-eyed talk", false},
@@ -30,7 +30,7 @@ inline constexpr std::array<MovieRow, 13> movieTable {{
         {12, &pet_init::gif12, "image/dizi.gif", "recorder", false},
         {13, &pet_init::gif13, "image/sing2.gif", "singing", false},
         {14, &pet_init::gif14, "image/sing3.gif", "singing, for the babble clips", false},
-}};
+};
 
 // The row of an animation state, or nullptr for a value that names no state.
 constexpr const MovieRow *movieRowOfState(int state)
