@@ -1,9 +1,9 @@
 // The alarm panel in the pet window: how it is built, its three states and their transitions, the
 // warning box and the refusals, and the life of the workers it starts.
 #include "alarm/clock.h"
-#include "asset_dir.h"
+#include "fake_wall_clock.h"
+#include "pet_fixture.h"
 #include "sound_call_recorder.h"
-#include "platform/wall_clock.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
@@ -18,78 +18,10 @@
 #include <QtTest>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
-
-// A clock that always shows 10:30:00. Its sleeps last a few milliseconds, so a cancelled worker
-// ends at once, and they can be held until the test lets them go.
-class StillClock : public WallClock
-{
-public:
-    StillClock()
-        : m_previous(installWallClock(this))
-    {
-    }
-    ~StillClock() override
-    {
-        releaseSleeps();
-        installWallClock(m_previous);
-    }
-
-    std::tm localTimeNow() override
-    {
-        std::tm broken {};
-        broken.tm_year = 124;
-        broken.tm_mon = 2;
-        broken.tm_mday = 10;
-        broken.tm_hour = 10;
-        broken.tm_min = 30;
-        return broken;
-    }
-
-    void sleepOneSecond() override
-    {
-        // A hold gives way after a few seconds, so a test that blocks the GUI thread on a held
-        // worker fails instead of hanging.
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_sleepsBegun;
-        m_released.wait_for(lock, std::chrono::seconds(20), [this] { return !m_holding; });
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-
-    void holdSleeps()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_holding = true;
-    }
-
-    void releaseSleeps()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_holding = false;
-        m_released.notify_all();
-    }
-
-    // How many sleeps the workers have begun: a worker cancelled before its first sleep ends
-    // without one.
-    int sleepsBegun()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_sleepsBegun;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_holding = false;
-    int m_sleepsBegun = 0;
-    WallClock *m_previous = nullptr;
-};
 
 struct BoxSeen
 {
@@ -100,17 +32,6 @@ struct BoxSeen
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;
 };
-
-QStringList soundCalls(const sound::SoundCallRecorder &recorder)
-{
-    QStringList kinds;
-    for (const auto &call : recorder.calls())
-        kinds << (call.nullSound && call.flags == sound::SND_PURGE ? "purge"
-                          : call.soundPath == "music/wendro.wav" && call.flags == sound::SND_ASYNC
-                          ? "ring"
-                          : "other");
-    return kinds;
-}
 
 int threadsOfThisProcess()
 {
@@ -147,45 +68,44 @@ private:
     void start(); // presses the start button, or sends its clicked when it is disabled
     void closeNextBoxWithYes(BoxSeen *seen);
 
-    std::unique_ptr<testsupport::AssetDir> m_assets;
-    std::unique_ptr<StillClock> m_clock;
+    // A clock that stays at 10:30:00: an alarm for 10:30 rings at its first poll, any other
+    // counts and never rings, and a cancelled worker ends at once.
+    std::unique_ptr<testsupport::FakeWallClock> m_clock;
     std::unique_ptr<sound::SoundCallRecorder> m_sounds;
-    std::unique_ptr<pet_init> m_pet;
+    testsupport::PetFixture m_fixture;
     QPointer<QTimer> m_boxCloser;
 };
 
 void AlarmPanelTest::init()
 {
-    m_assets = std::make_unique<testsupport::AssetDir>();
-    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
-    m_clock = std::make_unique<StillClock>();
+    m_clock = std::make_unique<testsupport::FakeWallClock>(
+            testsupport::wallTime("2024-03-10 10:30:00"), testsupport::FakeWallClock::Pace::Still);
     m_sounds = std::make_unique<sound::SoundCallRecorder>();
-    m_pet = std::make_unique<pet_init>();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
+    QVERIFY2(m_fixture.setUp(), qPrintable(m_fixture.error()));
 }
 
 void AlarmPanelTest::cleanup()
 {
     delete m_boxCloser;
-    m_pet.reset();
+    m_fixture.tearDown(); // the window shuts its workers before the clock goes
     m_sounds.reset();
     m_clock.reset();
-    m_assets.reset();
 }
 
 QList<QWidget *> AlarmPanelTest::panelWidgets() const
 {
-    return {m_pet->pic_clocklabel,     m_pet->hour_edit,    m_pet->hour_print,
-            m_pet->minute_edit,        m_pet->minute_print, m_pet->clock_button,
-            m_pet->cancel_clock_button};
+    return {m_fixture.pet().pic_clocklabel,     m_fixture.pet().hour_edit,
+            m_fixture.pet().hour_print,         m_fixture.pet().minute_edit,
+            m_fixture.pet().minute_print,       m_fixture.pet().clock_button,
+            m_fixture.pet().cancel_clock_button};
 }
 
 void AlarmPanelTest::start()
 {
-    if (m_pet->clock_button->isEnabled() && m_pet->clock_button->isVisible())
-        QTest::mouseClick(m_pet->clock_button, Qt::LeftButton);
+    if (m_fixture.pet().clock_button->isEnabled() && m_fixture.pet().clock_button->isVisible())
+        QTest::mouseClick(m_fixture.pet().clock_button, Qt::LeftButton);
     else
-        emit m_pet->clock_button->clicked();
+        emit m_fixture.pet().clock_button->clicked();
 }
 
 void AlarmPanelTest::closeNextBoxWithYes(BoxSeen *seen)
@@ -210,7 +130,7 @@ void AlarmPanelTest::closeNextBoxWithYes(BoxSeen *seen)
 
 void AlarmPanelTest::panelIsBuiltAboveTheImage()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QVERIFY(!pet.pic_clock.isNull());
     QCOMPARE(pet.pic_clock.size(), QSize(150, 100));
     QVERIFY(!pet.pic_clocklabel->pixmap(Qt::ReturnByValue).isNull());
@@ -276,7 +196,7 @@ void AlarmPanelTest::panelIsBuiltAboveTheImage()
 
 void AlarmPanelTest::hiddenAtStartAndTheWindowFollowsTheBand()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     for (QWidget *widget : panelWidgets())
         QVERIFY(widget->isHidden());
     QCOMPARE(pet.clock_staus, 1);
@@ -327,7 +247,7 @@ void AlarmPanelTest::statesAndTransitions()
     QFETCH(QString, state);
     QFETCH(int, workers);
     QFETCH(bool, latestShut);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     // 11:00 on a clock that stays at 10:30: a worker that counts and never rings.
     pet.hour_edit->setText("11");
     pet.minute_edit->setText("00");
@@ -366,7 +286,7 @@ void AlarmPanelTest::statesAndTransitions()
         QTRY_VERIFY(latest->isFinished());
     else
         QVERIFY(latest->isRunning());
-    QCOMPARE(soundCalls(*m_sounds), QStringList());
+    QCOMPARE(m_sounds->kinds(), QStringList());
 }
 
 void AlarmPanelTest::emptyFieldShowsTheWarning_data()
@@ -385,7 +305,7 @@ void AlarmPanelTest::emptyFieldShowsTheWarning()
 {
     QFETCH(QString, hour);
     QFETCH(QString, minute);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.clock();
     QTest::keyClicks(pet.hour_edit, hour);
     QTest::keyClicks(pet.minute_edit, minute);
@@ -470,7 +390,7 @@ void AlarmPanelTest::typedTimes()
     QFETCH(QString, warning);
     QFETCH(int, hour);
     QFETCH(int, minute);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.clock();
     QTest::keyClicks(pet.hour_edit, typedHour);
     QTest::keyClicks(pet.minute_edit, typedMinute);
@@ -499,7 +419,7 @@ void AlarmPanelTest::typedTimes()
 
 void AlarmPanelTest::onlyTheStartButtonStarts()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.clock();
     pet.hour_edit->setText("10");
     pet.minute_edit->setText("30");
@@ -513,12 +433,12 @@ void AlarmPanelTest::onlyTheStartButtonStarts()
 
 void AlarmPanelTest::ringsThenCancelSilences()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.clock();
     QTest::keyClicks(pet.hour_edit, "10");
     QTest::keyClicks(pet.minute_edit, "30");
     start();
-    QTRY_COMPARE(soundCalls(*m_sounds), QStringList {"ring"});
+    QTRY_COMPARE(m_sounds->kinds(), QStringList {"ring"});
     // Ringing changes nothing in the panel.
     QCOMPARE(pet.clock_staus, 0);
     QCOMPARE(pet.clock_button->text(), QString("计时中"));
@@ -526,7 +446,7 @@ void AlarmPanelTest::ringsThenCancelSilences()
     QVERIFY(pet.a_Brisel_clock->isRunning());
 
     QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
-    QTRY_COMPARE(soundCalls(*m_sounds), (QStringList {"ring", "purge"}));
+    QTRY_COMPARE(m_sounds->kinds(), (QStringList {"ring", "purge"}));
     QTRY_VERIFY(pet.a_Brisel_clock->isFinished());
     QCOMPARE(pet.clock_button->text(), QString("开始"));
     QVERIFY(pet.clock_button->isEnabled());
@@ -535,15 +455,14 @@ void AlarmPanelTest::ringsThenCancelSilences()
 
 void AlarmPanelTest::replacedWorkerLivesUntilItsThreadEnds()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.clock();
     pet.hour_edit->setText("11");
     pet.minute_edit->setText("00");
     m_clock->holdSleeps(); // the first worker stays in its poll after the cancel
-    const int sleepsBefore = m_clock->sleepsBegun();
     start();
     QPointer<Brisel_clock> first = pet.a_Brisel_clock;
-    QTRY_VERIFY(m_clock->sleepsBegun() > sleepsBefore); // it is in its first poll
+    QVERIFY(m_clock->waitUntilSleeping()); // it is in its first poll
     QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
     pet.clock();
     start();
@@ -560,7 +479,7 @@ void AlarmPanelTest::replacedWorkerLivesUntilItsThreadEnds()
 
 void AlarmPanelTest::manyStartsAndCancelsLeaveNoThreadsBehind()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.hour_edit->setText("11");
     pet.minute_edit->setText("00");
     const int threadsBefore = threadsOfThisProcess();
@@ -583,21 +502,21 @@ void AlarmPanelTest::manyStartsAndCancelsLeaveNoThreadsBehind()
 
 void AlarmPanelTest::closingTheWindowShutsItsWorkers()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.clock();
     pet.hour_edit->setText("10");
     pet.minute_edit->setText("30");
     start();
-    QTRY_COMPARE(soundCalls(*m_sounds), QStringList {"ring"});
+    QTRY_COMPARE(m_sounds->kinds(), QStringList {"ring"});
     QPointer<Brisel_clock> worker = pet.a_Brisel_clock;
-    m_pet.reset(); // no cancel: the window's end shuts the worker, which purges
+    m_fixture.destroyPet(); // no cancel: the window's end shuts the worker, which purges
     QVERIFY(!worker);
-    QCOMPARE(soundCalls(*m_sounds), (QStringList {"ring", "purge"}));
+    QCOMPARE(m_sounds->kinds(), (QStringList {"ring", "purge"}));
 }
 
 void AlarmPanelTest::endOfTheEventLoopShutsAndWaitsForWorkers()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.clock();
     pet.hour_edit->setText("11");
     pet.minute_edit->setText("00");

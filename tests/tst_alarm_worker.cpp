@@ -1,132 +1,28 @@
 // The alarm worker on a clock of the test's own: when it rings, that it rings once, how every
 // cancel plays out, and that a shut landing at any moment never leaves a sound playing.
 #include "alarm/clock.h"
+#include "fake_wall_clock.h"
 #include "sound_call_recorder.h"
-#include "platform/wall_clock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
 
-// A wall clock that starts at a given time and moves one second per sleep, at once. It can be set
-// forward once (a jump), and it can hold its sleeps until the test lets them go.
-class FakeClock : public WallClock
-{
-public:
-    explicit FakeClock(const QDateTime &start)
-        : m_now(start)
-        , m_previous(installWallClock(this))
-    {
-    }
-    ~FakeClock() override { installWallClock(m_previous); }
-
-    std::tm localTimeNow() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_samples;
-        m_samplerId = long(syscall(SYS_gettid));
-        const QDate date = m_now.date();
-        const QTime time = m_now.time();
-        std::tm broken {};
-        broken.tm_year = date.year() - 1900;
-        broken.tm_mon = date.month() - 1;
-        broken.tm_mday = date.day();
-        broken.tm_hour = time.hour();
-        broken.tm_min = time.minute();
-        broken.tm_sec = time.second();
-        return broken;
-    }
-
-    void sleepOneSecond() override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_holding) {
-            m_sleeping = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_holding; });
-            m_sleeping = false;
-        }
-        m_now = m_now.addSecs(1);
-        if (m_jumpFrom.isValid() && m_now == m_jumpFrom) {
-            m_now = m_jumpTo;
-            m_jumpFrom = QDateTime();
-        }
-    }
-
-    // When the clock would next show from, it shows to instead.
-    void setJump(const QDateTime &from, const QDateTime &to)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_jumpFrom = from;
-        m_jumpTo = to;
-    }
-
-    void holdSleeps()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_holding = true;
-    }
-
-    void releaseSleeps()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_holding = false;
-        m_changed.notify_all();
-    }
-
-    bool waitUntilSleeping()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_sleeping; });
-    }
-
-    QDateTime now() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_now;
-    }
-
-    int samples() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_samples;
-    }
-
-    // The kernel's id of the thread that took the last sample.
-    long samplerId() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_samplerId;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QDateTime m_now;
-    QDateTime m_jumpFrom, m_jumpTo;
-    int m_samples = 0;
-    long m_samplerId = 0;
-    bool m_holding = false;
-    bool m_sleeping = false;
-    WallClock *m_previous = nullptr;
-};
+using testsupport::FakeWallClock;
+using testsupport::wallTime;
 
 // Records the sound calls and, for each, what the clock showed and when it came.
 class TimedRecorder : public sound::SoundCallRecorder
 {
 public:
-    explicit TimedRecorder(const FakeClock &clock)
+    explicit TimedRecorder(const FakeWallClock &clock)
         : m_clock(clock)
     {
         m_elapsed.start();
@@ -156,24 +52,8 @@ public:
 
     double msecNow() const { return m_elapsed.nsecsElapsed() / 1000000.0; }
 
-    // The calls in brief: "ring" for the alarm sound with SND_ASYNC, "purge" for a null sound with
-    // SND_PURGE, "other" for anything else.
-    QStringList kinds() const
-    {
-        QStringList kinds;
-        for (const Call &call : calls()) {
-            if (call.soundPath == "music/wendro.wav" && call.flags == sound::SND_ASYNC)
-                kinds << "ring";
-            else if (call.nullSound && call.flags == sound::SND_PURGE)
-                kinds << "purge";
-            else
-                kinds << "other";
-        }
-        return kinds;
-    }
-
 private:
-    const FakeClock &m_clock;
+    const FakeWallClock &m_clock;
     mutable std::mutex m_mutex;
     std::vector<QDateTime> m_shownAt;
     std::vector<double> m_msecAt;
@@ -189,13 +69,6 @@ char threadState(long threadId)
     const QByteArray line = stat.readAll();
     const int nameEnd = line.lastIndexOf(')');
     return nameEnd >= 0 && nameEnd + 2 < line.size() ? line.at(nameEnd + 2) : '?';
-}
-
-QDateTime at(const char *text)
-{
-    QDateTime time = QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd hh:mm:ss");
-    time.setTimeSpec(Qt::UTC); // no daylight-saving gaps in the fake clock
-    return time;
 }
 
 // A full day of polls takes a while under ThreadSanitizer.
@@ -253,23 +126,24 @@ void AlarmWorkerTest::ringsOnceAtTheAlarmTime_data()
 
     const QDateTime straight;
     QTest::newRow("the current minute rings after one sleep")
-            << at("2024-03-10 10:30:20") << 10 << 30 << straight << straight
-            << at("2024-03-10 10:30:20") << 1;
+            << wallTime("2024-03-10 10:30:20") << 10 << 30 << straight << straight
+            << wallTime("2024-03-10 10:30:20") << 1;
     // Formatting the time after the sleep would ring one poll early, at 10:30:59's poll.
     QTest::newRow("the sample before the sleep decides")
-            << at("2024-03-10 10:30:58") << 10 << 31 << straight << straight
-            << at("2024-03-10 10:31:00") << 3;
+            << wallTime("2024-03-10 10:30:58") << 10 << 31 << straight << straight
+            << wallTime("2024-03-10 10:31:00") << 3;
     QTest::newRow("a minute just passed rings the next day")
-            << at("2024-03-10 10:31:05") << 10 << 30 << straight << straight
-            << at("2024-03-11 10:30:00") << 86336;
+            << wallTime("2024-03-10 10:31:05") << 10 << 30 << straight << straight
+            << wallTime("2024-03-11 10:30:00") << 86336;
     QTest::newRow("hour 0 is the hour after midnight, not noon")
-            << at("2024-03-10 11:59:58") << 0 << 0 << straight << straight
-            << at("2024-03-11 00:00:00") << 43203;
-    QTest::newRow("the last minute of the day") << at("2024-03-10 23:58:59") << 23 << 59 << straight
-                                                << straight << at("2024-03-10 23:59:00") << 2;
+            << wallTime("2024-03-10 11:59:58") << 0 << 0 << straight << straight
+            << wallTime("2024-03-11 00:00:00") << 43203;
+    QTest::newRow("the last minute of the day")
+            << wallTime("2024-03-10 23:58:59") << 23 << 59 << straight << straight
+            << wallTime("2024-03-10 23:59:00") << 2;
     QTest::newRow("a minute the clock jumps over waits for the next day")
-            << at("2024-03-10 10:29:58") << 10 << 30 << at("2024-03-10 10:30:00")
-            << at("2024-03-10 10:31:30") << at("2024-03-11 10:30:00") << 86313;
+            << wallTime("2024-03-10 10:29:58") << 10 << 30 << wallTime("2024-03-10 10:30:00")
+            << wallTime("2024-03-10 10:31:30") << wallTime("2024-03-11 10:30:00") << 86313;
 }
 
 void AlarmWorkerTest::ringsOnceAtTheAlarmTime()
@@ -282,7 +156,7 @@ void AlarmWorkerTest::ringsOnceAtTheAlarmTime()
     QFETCH(QDateTime, matchingSample);
     QFETCH(int, samplesUntilRing);
 
-    FakeClock clock(start);
+    FakeWallClock clock(start);
     if (jumpFrom.isValid())
         clock.setJump(jumpFrom, jumpTo);
     TimedRecorder recorder(clock);
@@ -333,7 +207,7 @@ void AlarmWorkerTest::neverRingsATimeTheClockNeverShows()
 {
     QFETCH(int, hour);
     QFETCH(int, minute);
-    FakeClock clock(at("2024-03-10 23:58:00"));
+    FakeWallClock clock(wallTime("2024-03-10 23:58:00"));
     TimedRecorder recorder(clock);
     Brisel_clock worker(hour, minute);
     worker.start();
@@ -350,16 +224,16 @@ void AlarmWorkerTest::shutDuringAPoll_data()
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QStringList>("expectedCalls");
     // The alarm is 10:30 in both rows; shut comes while the worker sleeps after its first sample.
-    QTest::newRow("before ringing: silent") << at("2024-03-10 10:29:30") << QStringList();
+    QTest::newRow("before ringing: silent") << wallTime("2024-03-10 10:29:30") << QStringList();
     QTest::newRow("in the poll that matches: rung and purged at once")
-            << at("2024-03-10 10:30:00") << QStringList {"ring", "purge"};
+            << wallTime("2024-03-10 10:30:00") << QStringList {"ring", "purge"};
 }
 
 void AlarmWorkerTest::shutDuringAPoll()
 {
     QFETCH(QDateTime, start);
     QFETCH(QStringList, expectedCalls);
-    FakeClock clock(start);
+    FakeWallClock clock(start);
     TimedRecorder recorder(clock);
     clock.holdSleeps();
     Brisel_clock worker(10, 30);
@@ -388,7 +262,7 @@ void AlarmWorkerTest::shutAtAnyMomentNeverLeavesTheSoundPlaying()
     std::uniform_int_distribution<qint64> delayNsec(0, 300000);
     int rung = 0;
     for (int round = 0; round < 300; ++round) {
-        FakeClock clock(at("2024-03-10 10:30:00"));
+        FakeWallClock clock(wallTime("2024-03-10 10:30:00"));
         TimedRecorder recorder(clock);
         Brisel_clock worker(10, 30);
         worker.start();
@@ -410,7 +284,7 @@ void AlarmWorkerTest::shutAtAnyMomentNeverLeavesTheSoundPlaying()
 
 void AlarmWorkerTest::destroyedWhileRunningIsShutFirst()
 {
-    FakeClock clock(at("2024-03-10 10:30:00"));
+    FakeWallClock clock(wallTime("2024-03-10 10:30:00"));
     TimedRecorder recorder(clock);
     auto worker = std::make_unique<Brisel_clock>(10, 30);
     worker->start();

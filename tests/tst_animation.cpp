@@ -1,5 +1,6 @@
 // The animation state machine: start-up, every step of the tick, and the farewell.
-#include "asset_dir.h"
+#include "pet_fixture.h"
+#include "character/movie_table.h"
 #include "platform/asset_paths.h"
 #include "window/TavelinMain.h"
 
@@ -18,43 +19,10 @@ namespace {
 
 constexpr int untouchedInterval = 777; // an interval no step uses: "left running"
 
-QMovie *movieOf(pet_init &pet, int state)
-{
-    switch (state) {
-    case 0:
-        return pet.gif0;
-    case 1:
-        return pet.gif1;
-    case 2:
-        return pet.gif2;
-    case 3:
-        return pet.gif3;
-    case 4:
-        return pet.gif4;
-    case 5:
-        return pet.gif5;
-    case 6:
-        return pet.gif6;
-    case 9:
-        return pet.gif9;
-    case 10:
-        return pet.gif10;
-    case 11:
-        return pet.gif11;
-    case 12:
-        return pet.gif12;
-    case 13:
-        return pet.gif13;
-    case 14:
-        return pet.gif14;
-    }
-    return nullptr;
-}
-
 // Puts the window into a state as a click or a track choice would: its movie shown and running.
 void enterState(pet_init &pet, int state)
 {
-    QMovie *movie = movieOf(pet, state);
+    QMovie *movie = movieOfState(pet, state);
     pet.giflabel->setMovie(movie);
     movie->start();
     pet.AnimeFlag = state;
@@ -98,26 +66,22 @@ private slots:
     void secondFarewellRestartsTheCountdown();
 
 private:
-    std::unique_ptr<testsupport::AssetDir> m_assets;
-    std::unique_ptr<pet_init> m_pet;
+    testsupport::PetFixture m_fixture;
 };
 
 void AnimationTest::init()
 {
-    m_assets = std::make_unique<testsupport::AssetDir>();
-    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
-    m_pet = std::make_unique<pet_init>();
+    QVERIFY2(m_fixture.setUp(testsupport::PetFixture::Wait::No), qPrintable(m_fixture.error()));
 }
 
 void AnimationTest::cleanup()
 {
-    m_pet.reset();
-    m_assets.reset();
+    m_fixture.tearDown();
 }
 
 void AnimationTest::startUpGreets()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QCOMPARE(pet.AnimeFlag, 0);
     QCOMPARE(pet.endflag, 0);
     QCOMPARE(pet.giflabel->movie(), pet.gif0);
@@ -162,15 +126,15 @@ void AnimationTest::tick()
     QFETCH(int, shown);
     QFETCH(int, next);
     QFETCH(int, interval);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     enterState(pet, state);
 
     pet.finishgif();
 
     if (stopped >= 0 && stopped != shown)
-        QCOMPARE(movieOf(pet, stopped)->state(), QMovie::NotRunning);
-    QCOMPARE(pet.giflabel->movie(), movieOf(pet, shown));
-    QCOMPARE(movieOf(pet, shown)->state(), QMovie::Running);
+        QCOMPARE(m_fixture.movie(stopped)->state(), QMovie::NotRunning);
+    QCOMPARE(pet.giflabel->movie(), m_fixture.movie(shown));
+    QCOMPARE(m_fixture.movie(shown)->state(), QMovie::Running);
     QCOMPARE(pet.AnimeFlag, next);
     QVERIFY(pet.timer->isActive());
     QCOMPARE(pet.timer->interval(), interval);
@@ -179,7 +143,7 @@ void AnimationTest::tick()
 
 void AnimationTest::idleMovieIsNeverStopped()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.finishgif(); // greeting to idle
     QCOMPARE(pet.gif1->state(), QMovie::Running);
     for (int state : {2, 3, 4, 5, 6, 9, 11}) {
@@ -195,7 +159,7 @@ void AnimationTest::idleMovieIsNeverStopped()
 
 void AnimationTest::unseenMovieRestsThenCatchesUp()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.finishgif(); // idle, with the state still 0
     pet.gif1->setSpeed(100);
     QSignalSpy idleFrames(pet.gif1, &QMovie::frameChanged);
@@ -225,7 +189,7 @@ void AnimationTest::unseenMovieRestsThenCatchesUp()
 
 void AnimationTest::laterTicksInStateZeroChangeNothing()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.finishgif();
     QCOMPARE(pet.giflabel->movie(), pet.gif1);
     QCOMPARE(pet.gif0->state(), QMovie::NotRunning);
@@ -253,7 +217,7 @@ void AnimationTest::farewell()
     QFETCH(int, state);
     QFETCH(int, finalState);
     QFETCH(int, finalMovie);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     if (state == 0)
         pet.finishgif(); // the idle movie is up, the state still 0
     else
@@ -272,12 +236,12 @@ void AnimationTest::farewell()
     QCOMPARE(tickInEventLoop(pet, &elapsed), 0);
     QVERIFY2(elapsed >= 950, qPrintable(QString::number(elapsed)));
     QCOMPARE(pet.AnimeFlag, finalState);
-    QCOMPARE(pet.giflabel->movie(), movieOf(pet, finalMovie));
+    QCOMPARE(pet.giflabel->movie(), m_fixture.movie(finalMovie));
 }
 
 void AnimationTest::secondFarewellRestartsTheCountdown()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.bye_bee();
     pet.timer->start(300); // as if most of the countdown had passed
     QElapsedTimer call; // the farewell sets up its voice too, slow on a loaded machine

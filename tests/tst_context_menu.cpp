@@ -1,6 +1,6 @@
 // The context menu: its items, the track entries it lists, where it opens, and what a second
 // request does to the first menu.
-#include "asset_dir.h"
+#include "pet_fixture.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
 
@@ -61,34 +61,32 @@ private slots:
     void opensAtThePointer();
 
 private:
+    // Builds the window once a test has made the asset tree its own, the pointer over it.
     void makePet();
-    std::unique_ptr<testsupport::AssetDir> m_assets;
-    std::unique_ptr<pet_init> m_pet;
+
+    testsupport::PetFixture m_fixture;
 };
 
 void ContextMenuTest::init()
 {
-    m_assets = std::make_unique<testsupport::AssetDir>();
-    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
+    QVERIFY2(m_fixture.setUpAssets(), qPrintable(m_fixture.error()));
 }
 
 void ContextMenuTest::makePet()
 {
-    m_pet = std::make_unique<pet_init>();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
-    QCursor::setPos(m_pet->mapToGlobal(QPoint(100, 100)));
+    QVERIFY2(m_fixture.setUpPet(), qPrintable(m_fixture.error()));
+    QCursor::setPos(m_fixture.pet().mapToGlobal(QPoint(100, 100)));
 }
 
 void ContextMenuTest::cleanup()
 {
-    m_pet.reset();
-    m_assets.reset();
+    m_fixture.tearDown();
 }
 
 void ContextMenuTest::itemsInOrder()
 {
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QVERIFY(!pet.submenu);
     QVERIFY(pet.sings.isEmpty() && pet.bgms.isEmpty() && pet.musics.isEmpty()
             && pet.chaos.isEmpty());
@@ -101,7 +99,7 @@ void ContextMenuTest::itemsInOrder()
     QCOMPARE(shownTexts(menu),
              QStringList({"小猫咪闹钟", "狐歌", "狐狸BGM", "竖笛狐", "狐言乱语", "退出"}));
     QCOMPARE(menu->actions().last(), pet.exits);
-    const QVector<QList<QAction *> *> lists {&pet.sings, &pet.bgms, &pet.musics, &pet.chaos};
+    const QStringList categories {"sing", "bgm", "music", "chaos"}; // in the menu's order
     for (int i = 0; i < menu->actions().size(); ++i) {
         QAction *item = menu->actions().at(i);
         QVERIFY(!item->isSeparator());
@@ -111,13 +109,13 @@ void ContextMenuTest::itemsInOrder()
         QCOMPARE(item->menu() != nullptr, isSubmenu);
         if (isSubmenu) {
             QCOMPARE(item->menu()->parent(), menu);
-            QCOMPARE(item->menu()->actions(), *lists.at(i - 1));
+            QCOMPARE(item->menu()->actions(), m_fixture.entries(categories.at(i - 1)));
         } else {
             QCOMPARE(item->parent(), menu);
         }
     }
-    for (const QList<QAction *> *entries : lists) {
-        for (QAction *entry : *entries) {
+    for (const QString &category : categories) {
+        for (QAction *entry : m_fixture.entries(category)) {
             QVERIFY(entry->icon().isNull());
             QVERIFY(!entry->isCheckable());
             QVERIFY(entry->shortcut().isEmpty());
@@ -129,32 +127,30 @@ void ContextMenuTest::itemsInOrder()
 void ContextMenuTest::entriesFollowTheCatalogue()
 {
     // One category empty, one with more tracks than the test tree has.
-    QDir bgm(m_assets->filePath("music/bgm"));
+    QDir bgm(m_fixture.assets().filePath("music/bgm"));
     for (const QString &clip : testassets::clipNames("bgm"))
         QVERIFY(bgm.remove(clip));
-    QDir music(m_assets->filePath("music/music"));
+    QDir music(m_fixture.assets().filePath("music/music"));
     for (const char *name : {"zz.mp3", "aa.mp3", "mm.mp3"})
         QVERIFY(QFile::copy(music.filePath("music1.mp3"), music.filePath(name)));
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.subMenuEvent();
 
     struct Category
     {
-        QList<QAction *> &entries;
-        const QStringList &names;
+        QString name;
         int count;
     };
-    const QVector<Category> categories {{pet.sings, pet.SingFileName, 2},
-                                        {pet.bgms, pet.BgmFileName, 0},
-                                        {pet.musics, pet.MusicFileName, 5},
-                                        {pet.chaos, pet.ChaoFileName, 2}};
+    // In the menu's order.
+    const QVector<Category> categories {{"sing", 2}, {"bgm", 0}, {"music", 5}, {"chaos", 2}};
     for (int i = 0; i < categories.size(); ++i) {
-        const Category &c = categories.at(i);
-        QCOMPARE(c.entries.size(), c.count);
-        QCOMPARE(actionTexts(c.entries), c.names); // the catalogue's order, index for index
+        const QList<QAction *> &entries = m_fixture.entries(categories.at(i).name);
+        QCOMPARE(entries.size(), categories.at(i).count);
+        // The catalogue's order, index for index.
+        QCOMPARE(actionTexts(entries), m_fixture.trackNames(categories.at(i).name));
         QMenu *submenu = pet.submenu->actions().at(i + 1)->menu();
-        QCOMPARE(submenu->actions(), c.entries);
+        QCOMPARE(submenu->actions(), entries);
     }
     // The empty category's submenu is still listed.
     QCOMPARE(pet.submenu->actions().at(2)->text(), QString("狐狸BGM"));
@@ -164,14 +160,14 @@ void ContextMenuTest::entriesFollowTheCatalogue()
 void ContextMenuTest::namesShownExactly()
 {
     const QStringList names {"Fox & Friends", "a&&b", "v1.2..final.", "狐狸之歌（月夜）&晨", "&"};
-    QDir sing(m_assets->filePath("music/sing"));
+    QDir sing(m_fixture.assets().filePath("music/sing"));
     for (const QString &clip : testassets::clipNames("sing"))
         QVERIFY(sing.remove(clip));
     for (const QString &name : names)
         QVERIFY(testassets::writeToneMp3(sing.filePath(name + ".mp3"), 1047, 0.2));
     QVERIFY(testassets::writeToneMp3(sing.filePath("<i>tilted.mp3"), 1047, 0.2));
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.subMenuEvent();
     QMenu *singMenu = pet.submenu->actions().at(1)->menu();
     QCOMPARE(shownTexts(singMenu), pet.SingFileName);
@@ -188,7 +184,7 @@ void ContextMenuTest::namesShownExactly()
 void ContextMenuTest::entriesReachTheirSlots()
 {
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.subMenuEvent();
     pet.musics.at(1)->trigger();
     QCOMPARE(pet.music_name_label->text(), pet.MusicFileName.at(1));
@@ -213,7 +209,7 @@ void ContextMenuTest::entriesReachTheirSlots()
 void ContextMenuTest::secondRequestReplacesTheFirst()
 {
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.subMenuEvent();
     QPointer<QMenu> first = pet.submenu;
     QPointer<QMenu> firstSongs = pet.submenu->actions().at(1)->menu();
@@ -248,7 +244,7 @@ void ContextMenuTest::secondRequestReplacesTheFirst()
 void ContextMenuTest::opensAtThePointer()
 {
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QPoint pointer = pet.mapToGlobal(QPoint(150, 120));
     QCursor::setPos(pointer);
     // The position the request carries is not used; the pointer read while building is.

@@ -1,7 +1,10 @@
 // Bad assets never bring her down: each asset in turn broken in every way a user's folder may
 // break it, names no file system forbids, clips that vanish and folders that are links. Each time
 // the window is built, every feature is driven, and the rest goes on working.
-#include "asset_dir.h"
+#include "character/hot_spot_table.h"
+#include "character/movie_table.h"
+#include "media/clip_categories.h"
+#include "pet_fixture.h"
 #include "platform/asset_paths.h"
 #include "platform/play_sound.h"
 #include "test_asset_tree.h"
@@ -15,6 +18,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -70,59 +74,6 @@ QByteArray damaged(const QString &kind, const QByteArray &original, const QByteA
     return hugeCanvasGif();
 }
 
-struct HotSpotReaction
-{
-    QPushButton *pet_init::*button;
-    int state;
-};
-
-const HotSpotReaction reactions[] = {
-        {&pet_init::head_button, 3},     {&pet_init::head2_button, 4},
-        {&pet_init::neck_button, 6},     {&pet_init::earleft_button, 3},
-        {&pet_init::earright_button, 4}, {&pet_init::laugh_button, 5},
-        {&pet_init::talk1_button, 9},    {&pet_init::angry_button, 11},
-        {&pet_init::talk2_button, 2},
-};
-
-// Everything a user can reach, driven once: the reactions with their follow-ups, a track of each
-// category with every bar button, the alarm panel, and where asked the alarm's sound (slow to
-// set up, so only where its file is the one at stake).
-void driveEveryFeature(pet_init &pet, bool ringTheAlarm = false)
-{
-    pet.finishgif();
-    for (const HotSpotReaction &reaction : reactions) {
-        (pet.*reaction.button)->click();
-        QCOMPARE(pet.AnimeFlag, reaction.state);
-        pet.finishgif();
-        pet.finishgif();
-    }
-    pet.subMenuEvent();
-    QVERIFY(pet.submenu);
-    for (const QList<QAction *> *entries : {&pet.sings, &pet.bgms, &pet.musics, &pet.chaos}) {
-        QVERIFY(!entries->isEmpty());
-        entries->first()->trigger();
-        QVERIFY(pet.music_name_label->isVisible());
-        for (QPushButton *button : {pet.music_puase_button, pet.music_start_button,
-                                    pet.music_stop_button, pet.music_start_button})
-            button->click();
-        pet.testtt();
-    }
-    pet.music_exit_button->click();
-    QVERIFY(!pet.music_name_label->isVisible());
-    pet.submenu->hide();
-    pet.clock();
-    QVERIFY(pet.clock_button->isVisible());
-    pet.clock_off();
-    QVERIFY(!pet.clock_button->isVisible());
-    if (ringTheAlarm) {
-        sound::PlaySound("music/wendro.wav", sound::SND_ASYNC);
-        QTest::qWait(100);
-        sound::PlaySound(nullptr, sound::SND_PURGE);
-    }
-    QTest::qWait(20); // let the media backend meet the damaged files
-    QCOMPARE(pet.giflabel->size(), QSize(720, 600));
-}
-
 } // namespace
 
 class HostileAssetsTest : public QObject
@@ -139,14 +90,81 @@ private slots:
     void clipsThatVanishAfterStartUpStaySilent();
     void categoryFolderMayBeALink();
 
+    void init();
+    void cleanup();
+
 private:
+    // Builds the window over the case's tree as the case left it.
+    void makePet();
+    // Everything a user can reach, driven once: the reactions with their follow-ups, a track of
+    // each category with every bar button, the alarm panel, and where asked the alarm's sound
+    // (slow to set up, so only where its file is the one at stake).
+    void driveEveryFeature(bool ringTheAlarm = false);
+
     std::unique_ptr<testsupport::AssetDir> m_pristine; // copied for every case
+    testsupport::PetFixture m_fixture;
 };
 
 void HostileAssetsTest::initTestCase()
 {
     m_pristine = std::make_unique<testsupport::AssetDir>();
     QVERIFY2(m_pristine->isValid(), qPrintable(m_pristine->error()));
+}
+
+void HostileAssetsTest::init()
+{
+    QVERIFY2(m_fixture.setUpAssets(m_pristine->path()), qPrintable(m_fixture.error()));
+}
+
+void HostileAssetsTest::cleanup()
+{
+    m_fixture.tearDown();
+}
+
+void HostileAssetsTest::makePet()
+{
+    QVERIFY2(m_fixture.setUpPet(testsupport::PetFixture::Wait::No), qPrintable(m_fixture.error()));
+}
+
+void HostileAssetsTest::driveEveryFeature(bool ringTheAlarm)
+{
+    pet_init &pet = m_fixture.pet();
+    pet.finishgif();
+    for (const HotSpotRow &spot : hotSpotTable) {
+        if (spot.state < 0)
+            continue;
+        (pet.*spot.button)->click();
+        QCOMPARE(pet.AnimeFlag, spot.state);
+        pet.finishgif();
+        pet.finishgif();
+    }
+    pet.subMenuEvent();
+    QVERIFY(pet.submenu);
+    for (const ClipCategoryRow &category : clipCategories) {
+        if (category.kind != ClipKind::Track)
+            continue;
+        const QList<QAction *> &entries = pet.*category.entries;
+        QVERIFY(!entries.isEmpty());
+        entries.first()->trigger();
+        QVERIFY(pet.music_name_label->isVisible());
+        for (const char *button : {"pause", "start", "stop", "start"})
+            m_fixture.barButton(button)->click();
+        pet.testtt();
+    }
+    pet.music_exit_button->click();
+    QVERIFY(!pet.music_name_label->isVisible());
+    pet.submenu->hide();
+    pet.clock();
+    QVERIFY(pet.clock_button->isVisible());
+    pet.clock_off();
+    QVERIFY(!pet.clock_button->isVisible());
+    if (ringTheAlarm) {
+        sound::PlaySound("music/wendro.wav", sound::SND_ASYNC);
+        QTest::qWait(100);
+        sound::PlaySound(nullptr, sound::SND_PURGE);
+    }
+    QTest::qWait(20); // let the media backend meet the damaged files
+    QCOMPARE(pet.giflabel->size(), QSize(720, 600));
 }
 
 void HostileAssetsTest::damagedFileChangesNothingElse_data()
@@ -176,20 +194,18 @@ void HostileAssetsTest::damagedFileChangesNothingElse()
 {
     QFETCH(QString, file);
     QFETCH(QString, kind);
-    testsupport::AssetDir assets(m_pristine->path());
-    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
     const bool isPicture = file.startsWith("image/");
     const QByteArray otherFormat = readAll(isPicture ? "music/welcome.mp3" : "image/play.png");
     QVERIFY(writeAll(file, damaged(kind, readAll(file), otherFormat)));
 
-    pet_init pet;
-    driveEveryFeature(pet, file.endsWith(".wav"));
+    makePet();
+    driveEveryFeature(file.endsWith(".wav"));
     if (QTest::currentTestFailed())
         return;
 
     // Every movie but a damaged one still plays.
-    for (QMovie *movie : {pet.gif0, pet.gif1, pet.gif2, pet.gif3, pet.gif4, pet.gif5, pet.gif6,
-                          pet.gif9, pet.gif10, pet.gif11, pet.gif12, pet.gif13, pet.gif14}) {
+    for (const MovieRow &row : movieTable) {
+        const QMovie *movie = m_fixture.pet().*row.movie;
         if (movie->fileName() != assetFilePath(file))
             QVERIFY2(movie->isValid(), qPrintable(movie->fileName()));
     }
@@ -211,12 +227,11 @@ void HostileAssetsTest::oddNamesAreListedShownAndPlayed_data()
 void HostileAssetsTest::oddNamesAreListedShownAndPlayed()
 {
     QFETCH(QString, stem);
-    testsupport::AssetDir assets(m_pristine->path());
-    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
     const QString path = "music/sing/" + stem + ".mp3";
     QVERIFY2(QFile::copy("music/sing/sing1.mp3", path), qPrintable(path));
 
-    pet_init pet;
+    makePet();
+    pet_init &pet = m_fixture.pet();
     const int index = pet.SingFileName.indexOf(stem);
     QVERIFY(index >= 0);
     QCOMPARE(pet.SingFilePath.at(index), path);
@@ -235,8 +250,6 @@ void HostileAssetsTest::oddNamesAreListedShownAndPlayed()
 
 void HostileAssetsTest::nameThatIsNotUtf8KeepsHerRunning()
 {
-    testsupport::AssetDir assets(m_pristine->path());
-    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
     const QByteArray rawName = QByteArray("music/sing/bad\xff\xfe name.mp3");
     const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT, 0644);
     QVERIFY(fd >= 0);
@@ -245,16 +258,16 @@ void HostileAssetsTest::nameThatIsNotUtf8KeepsHerRunning()
     ::close(fd);
 
     // A name that cannot be shown as text cannot be offered or played either: it is passed over.
-    pet_init pet;
+    makePet();
+    pet_init &pet = m_fixture.pet();
     QCOMPARE(pet.SingFileNum, 2);
-    driveEveryFeature(pet);
+    driveEveryFeature();
 }
 
 void HostileAssetsTest::clipsThatVanishAfterStartUpStaySilent()
 {
-    testsupport::AssetDir assets(m_pristine->path());
-    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
-    pet_init pet;
+    makePet();
+    pet_init &pet = m_fixture.pet();
     for (const QString &category : {QStringLiteral("laugh"), QStringLiteral("sing")}) {
         for (const QString &clip : testassets::clipNames(category))
             QVERIFY(QFile::remove("music/" + category + "/" + clip));
@@ -266,19 +279,20 @@ void HostileAssetsTest::clipsThatVanishAfterStartUpStaySilent()
     pet.sings.first()->trigger();
     QTRY_VERIFY(pet.music_player->error() != QMediaPlayer::NoError
                 || pet.music_player->mediaStatus() == QMediaPlayer::InvalidMedia);
-    driveEveryFeature(pet);
+    driveEveryFeature();
 }
 
 void HostileAssetsTest::categoryFolderMayBeALink()
 {
-    testsupport::AssetDir assets(m_pristine->path());
-    QVERIFY2(assets.isValid(), qPrintable(assets.error()));
     QTemporaryDir elsewhere;
+    // The window goes before the folder its clips are in, however the case ends.
+    const auto windowFirst = qScopeGuard([this] { m_fixture.destroyPet(); });
     const QString target = elsewhere.filePath("niko clips");
     QVERIFY(QDir().rename("music/niko", target));
     QVERIFY(QFile::link(target, "music/niko"));
 
-    pet_init pet;
+    makePet();
+    pet_init &pet = m_fixture.pet();
     QCOMPARE(pet.nikoFileNum, 2);
     pet.head_button->click();
     QCOMPARE(pet.player->media().request().url().toLocalFile().startsWith(

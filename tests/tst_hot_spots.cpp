@@ -1,6 +1,6 @@
 // The hot spots over the image: how they are built and laid out, the reaction each one starts and
 // the voice category each one plays.
-#include "asset_dir.h"
+#include "pet_fixture.h"
 #include "platform/asset_paths.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
@@ -20,61 +20,9 @@
 
 namespace {
 
-QPushButton *hotSpot(pet_init &pet, const QString &name)
-{
-    const QHash<QString, QPushButton *> spots {{"welcome", pet.welcome},
-                                               {"laugh_button", pet.laugh_button},
-                                               {"angry_button", pet.angry_button},
-                                               {"head_button", pet.head_button},
-                                               {"head2_button", pet.head2_button},
-                                               {"neck_button", pet.neck_button},
-                                               {"earleft_button", pet.earleft_button},
-                                               {"earright_button", pet.earright_button},
-                                               {"talk1_button", pet.talk1_button},
-                                               {"talk2_button", pet.talk2_button}};
-    return spots.value(name);
-}
-
-QMovie *movieOf(pet_init &pet, int state)
-{
-    const QHash<int, QMovie *> movies {{2, pet.gif2}, {3, pet.gif3}, {4, pet.gif4},  {5, pet.gif5},
-                                       {6, pet.gif6}, {9, pet.gif9}, {11, pet.gif11}};
-    return movies.value(state);
-}
-
-QStringList clipsOf(pet_init &pet, const QString &category)
-{
-    const QHash<QString, QStringList> clips {{"laugh", pet.LaughFile}, {"angry", pet.AngryFile},
-                                             {"cute", pet.CuteFile},   {"niko", pet.nikoFile},
-                                             {"head", pet.headFile},   {"talk1", pet.talk1File},
-                                             {"talk2", pet.talk2File}};
-    return clips.value(category);
-}
-
 QUrl voiceUrl(const pet_init &pet)
 {
     return pet.player->media().request().url();
-}
-
-// What a row of the hot-spot layout holds, left to right: "stretch N" or a hot spot's name.
-QStringList rowItems(pet_init &pet, QBoxLayout *row)
-{
-    QStringList items;
-    for (int i = 0; i < row->count(); ++i) {
-        if (QWidget *widget = row->itemAt(i)->widget()) {
-            const QStringList names {"welcome",        "laugh_button",    "angry_button",
-                                     "head_button",    "head2_button",    "neck_button",
-                                     "earleft_button", "earright_button", "talk1_button",
-                                     "talk2_button"};
-            for (const QString &name : names) {
-                if (hotSpot(pet, name) == widget)
-                    items << name;
-            }
-        } else if (row->itemAt(i)->spacerItem()) {
-            items << QStringLiteral("stretch %1").arg(row->stretch(i));
-        }
-    }
-    return items;
 }
 
 } // namespace
@@ -100,57 +48,72 @@ private slots:
     void emptyCategoryIsSilent();
 
 private:
+    // Builds the window once a test has made the asset tree its own.
     void makePet();
-    std::unique_ptr<testsupport::AssetDir> m_assets;
-    std::unique_ptr<pet_init> m_pet;
+    // What a row of the hot-spot layout holds, left to right: "stretch N", a hot spot's text (the
+    // welcome spot's is empty) or "?" for any other widget.
+    QStringList rowItems(QBoxLayout *row) const;
+
+    testsupport::PetFixture m_fixture;
 };
 
 void HotSpotsTest::init()
 {
-    m_assets = std::make_unique<testsupport::AssetDir>();
-    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
+    QVERIFY2(m_fixture.setUpAssets(), qPrintable(m_fixture.error()));
 }
 
 void HotSpotsTest::makePet()
 {
-    m_pet = std::make_unique<pet_init>();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
+    QVERIFY2(m_fixture.setUpPet(), qPrintable(m_fixture.error()));
 }
 
 void HotSpotsTest::cleanup()
 {
-    m_pet.reset();
-    m_assets.reset();
+    m_fixture.tearDown();
+}
+
+QStringList HotSpotsTest::rowItems(QBoxLayout *row) const
+{
+    QStringList items;
+    for (int i = 0; i < row->count(); ++i) {
+        if (QWidget *widget = row->itemAt(i)->widget())
+            items << m_fixture.hotSpotText(widget).value_or(QStringLiteral("?"));
+        else if (row->itemAt(i)->spacerItem())
+            items << QStringLiteral("stretch %1").arg(row->stretch(i));
+    }
+    return items;
 }
 
 void HotSpotsTest::builtInvisibleInCreationOrder()
 {
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     struct Spot
     {
-        QString name, text;
+        QPushButton *pet_init::*button;
+        QString text;
         int width, height; // 0: not fixed
     };
     // Creation order, which is also the order of the image label's children.
-    const QVector<Spot> spots {{"welcome", "", 0, 45},
-                               {"laugh_button", "laugh", 0, 50},
-                               {"angry_button", "angry", 200, 40},
-                               {"head_button", "head", 0, 80},
-                               {"head2_button", "hear2", 0, 80},
-                               {"neck_button", "neck", 0, 30},
-                               {"earright_button", "earright", 0, 40},
-                               {"earleft_button", "earleft", 0, 40},
-                               {"talk1_button", "talk1", 0, 80},
-                               {"talk2_button", "talk2", 300, 60}};
+    using p = pet_init;
+    const QVector<Spot> spots {{&p::welcome, "", 0, 45},
+                               {&p::laugh_button, "laugh", 0, 50},
+                               {&p::angry_button, "angry", 200, 40},
+                               {&p::head_button, "head", 0, 80},
+                               {&p::head2_button, "hear2", 0, 80},
+                               {&p::neck_button, "neck", 0, 30},
+                               {&p::earright_button, "earright", 0, 40},
+                               {&p::earleft_button, "earleft", 0, 40},
+                               {&p::talk1_button, "talk1", 0, 80},
+                               {&p::talk2_button, "talk2", 300, 60}};
     const QList<QPushButton *> children
             = pet.giflabel->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(children.size(), spots.size());
     QSet<QGraphicsEffect *> effects;
     for (int i = 0; i < spots.size(); ++i) {
         const Spot &spot = spots.at(i);
-        QPushButton *button = hotSpot(pet, spot.name);
-        QVERIFY2(children.at(i) == button, qPrintable(spot.name));
+        QPushButton *button = pet.*spot.button;
+        QVERIFY2(children.at(i) == button, qPrintable(spot.text));
         QCOMPARE(button->text(), spot.text);
         QCOMPARE(button->minimumHeight(), spot.height);
         QCOMPARE(button->maximumHeight(), spot.height);
@@ -161,7 +124,7 @@ void HotSpotsTest::builtInvisibleInCreationOrder()
             QCOMPARE(button->maximumWidth(), QWIDGETSIZE_MAX);
         }
         auto *effect = qobject_cast<QGraphicsOpacityEffect *>(button->graphicsEffect());
-        QVERIFY2(effect, qPrintable(spot.name));
+        QVERIFY2(effect, qPrintable(spot.text));
         QCOMPARE(effect->opacity(), 0.0);
         effects.insert(effect);
         QVERIFY(button->isVisible());
@@ -193,18 +156,15 @@ void HotSpotsTest::layoutRows_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("1 welcome") << 0 << QStringList {"stretch 1", "welcome", "stretch 1"};
+    QTest::newRow("1 welcome") << 0 << QStringList {"stretch 1", "", "stretch 1"};
     QTest::newRow("2 head") << 1
-                            << QStringList {"stretch 2", "head_button", "stretch 1", "head2_button",
-                                            "stretch 2"};
-    QTest::newRow("3 neck") << 2 << QStringList {"stretch 3", "neck_button", "stretch 3"};
-    QTest::newRow("4 ears") << 3
-                            << QStringList {"stretch 1", "earleft_button", "earright_button",
-                                            "stretch 1"};
-    QTest::newRow("5 laugh") << 4 << QStringList {"stretch 2", "laugh_button", "stretch 2"};
-    QTest::newRow("6 talk1") << 5 << QStringList {"stretch 3", "talk1_button", "stretch 3"};
-    QTest::newRow("7 angry") << 6 << QStringList {"stretch 1", "angry_button", "stretch 1"};
-    QTest::newRow("8 talk2") << 7 << QStringList {"stretch 1", "talk2_button", "stretch 1"};
+                            << QStringList {"stretch 2", "head", "stretch 1", "hear2", "stretch 2"};
+    QTest::newRow("3 neck") << 2 << QStringList {"stretch 3", "neck", "stretch 3"};
+    QTest::newRow("4 ears") << 3 << QStringList {"stretch 1", "earleft", "earright", "stretch 1"};
+    QTest::newRow("5 laugh") << 4 << QStringList {"stretch 2", "laugh", "stretch 2"};
+    QTest::newRow("6 talk1") << 5 << QStringList {"stretch 3", "talk1", "stretch 3"};
+    QTest::newRow("7 angry") << 6 << QStringList {"stretch 1", "angry", "stretch 1"};
+    QTest::newRow("8 talk2") << 7 << QStringList {"stretch 1", "talk2", "stretch 1"};
 }
 
 void HotSpotsTest::layoutRows()
@@ -212,14 +172,14 @@ void HotSpotsTest::layoutRows()
     QFETCH(int, row);
     QFETCH(QStringList, items);
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     auto *vbbox = qobject_cast<QVBoxLayout *>(pet.giflabel->layout());
     QVERIFY(vbbox);
     QCOMPARE(vbbox->count(), 8);
     auto *rowLayout = qobject_cast<QHBoxLayout *>(vbbox->itemAt(row)->layout());
     QVERIFY(rowLayout);
     QCOMPARE(vbbox->stretch(row), 0);
-    QCOMPARE(rowItems(pet, rowLayout), items);
+    QCOMPARE(rowItems(rowLayout), items);
 
     // The rows follow one another down the image, each hot spot inside the label.
     const QRect label = pet.giflabel->rect();
@@ -231,20 +191,23 @@ void HotSpotsTest::layoutRows()
     }
 }
 
+// What each hot spot does when clicked: the reaction it starts and the clip category it speaks
+// from. The reactions are checked by reactionTable, the voices by voiceCategories.
 void HotSpotsTest::reactionTable_data()
 {
-    QTest::addColumn<QString>("spot");
+    QTest::addColumn<QString>("spot"); // its text
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("interval");
-    QTest::newRow("talk2") << "talk2_button" << 2 << 4200;
-    QTest::newRow("angry") << "angry_button" << 11 << 2000;
-    QTest::newRow("earleft") << "earleft_button" << 3 << 2000;
-    QTest::newRow("head") << "head_button" << 3 << 2000;
-    QTest::newRow("earright") << "earright_button" << 4 << 2000;
-    QTest::newRow("head2") << "head2_button" << 4 << 2000;
-    QTest::newRow("laugh") << "laugh_button" << 5 << 2000;
-    QTest::newRow("neck") << "neck_button" << 6 << 2000;
-    QTest::newRow("talk1") << "talk1_button" << 9 << 2000;
+    QTest::addColumn<QString>("category");
+    QTest::newRow("talk2") << "talk2" << 2 << 4200 << "talk2";
+    QTest::newRow("angry") << "angry" << 11 << 2000 << "angry";
+    QTest::newRow("earleft plays cute") << "earleft" << 3 << 2000 << "cute";
+    QTest::newRow("head plays niko") << "head" << 3 << 2000 << "niko";
+    QTest::newRow("earright plays cute") << "earright" << 4 << 2000 << "cute";
+    QTest::newRow("head2 plays niko") << "hear2" << 4 << 2000 << "niko";
+    QTest::newRow("laugh") << "laugh" << 5 << 2000 << "laugh";
+    QTest::newRow("neck plays head") << "neck" << 6 << 2000 << "head";
+    QTest::newRow("talk1") << "talk1" << 9 << 2000 << "talk1";
 }
 
 void HotSpotsTest::reactionTable()
@@ -253,12 +216,12 @@ void HotSpotsTest::reactionTable()
     QFETCH(int, state);
     QFETCH(int, interval);
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.finishgif(); // the idle movie takes over from the greeting
     QMovie *shownBefore = pet.giflabel->movie();
 
-    QTest::mouseClick(hotSpot(pet, spot), Qt::LeftButton);
-    QMovie *movie = movieOf(pet, state);
+    QTest::mouseClick(m_fixture.hotSpot(spot), Qt::LeftButton);
+    QMovie *movie = m_fixture.movie(state);
     QCOMPARE(pet.giflabel->movie(), movie);
     QCOMPARE(pet.AnimeFlag, state);
     QCOMPARE(movie->state(), QMovie::Running);
@@ -271,7 +234,7 @@ void HotSpotsTest::reactionTable()
 void HotSpotsTest::secondClickRestartsTheInterval()
 {
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.talk2_button->click();
     QTRY_VERIFY(pet.timer->remainingTime() < 3900);
     // The click also sets up the voice, which can take a while on a loaded machine, so the
@@ -299,7 +262,7 @@ void HotSpotsTest::secondClickRestartsTheInterval()
 void HotSpotsTest::welcomeAndStrangersDoNothing()
 {
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.talk1_button->click();
     QTRY_VERIFY(pet.timer->remainingTime() < 1800);
     const int remaining = pet.timer->remainingTime();
@@ -316,26 +279,7 @@ void HotSpotsTest::welcomeAndStrangersDoNothing()
 
 void HotSpotsTest::voiceCategories_data()
 {
-    QTest::addColumn<QString>("spot");
-    QTest::addColumn<QString>("category");
-    QTest::newRow("laugh") << "laugh_button"
-                           << "laugh";
-    QTest::newRow("angry") << "angry_button"
-                           << "angry";
-    QTest::newRow("neck plays head") << "neck_button"
-                                     << "head";
-    QTest::newRow("head plays niko") << "head_button"
-                                     << "niko";
-    QTest::newRow("head2 plays niko") << "head2_button"
-                                      << "niko";
-    QTest::newRow("earleft plays cute") << "earleft_button"
-                                        << "cute";
-    QTest::newRow("earright plays cute") << "earright_button"
-                                         << "cute";
-    QTest::newRow("talk1") << "talk1_button"
-                           << "talk1";
-    QTest::newRow("talk2") << "talk2_button"
-                           << "talk2";
+    reactionTable_data();
 }
 
 void HotSpotsTest::voiceCategories()
@@ -343,13 +287,13 @@ void HotSpotsTest::voiceCategories()
     QFETCH(QString, spot);
     QFETCH(QString, category);
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QList<QUrl> categoryUrls;
-    for (const QString &clip : clipsOf(pet, category))
+    for (const QString &clip : m_fixture.clips(category))
         categoryUrls << assetUrl(clip);
     QCOMPARE(categoryUrls.size(), 2);
 
-    QTest::mouseClick(hotSpot(pet, spot), Qt::LeftButton);
+    QTest::mouseClick(m_fixture.hotSpot(spot), Qt::LeftButton);
     QVERIFY2(categoryUrls.contains(voiceUrl(pet)), qPrintable(voiceUrl(pet).toString()));
     QTRY_COMPARE(pet.player->state(), QMediaPlayer::PlayingState);
     QCOMPARE(pet.player->volume(), 70);
@@ -361,12 +305,12 @@ void HotSpotsTest::voiceCategories()
 void HotSpotsTest::drawStaysInsideTheListAndReachesAll()
 {
     // A longer list than the test tree's, so a draw off by one or a fixed pick would show.
-    QDir laugh(m_assets->filePath("music/laugh"));
+    QDir laugh(m_fixture.assets().filePath("music/laugh"));
     for (int i = 3; i <= 5; ++i)
         QVERIFY(QFile::copy(laugh.filePath("laugh1.mp3"),
                             laugh.filePath(QStringLiteral("laugh%1.mp3").arg(i))));
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QCOMPARE(pet.LaughFileNum, 5);
     QList<QUrl> clips;
     for (const QString &clip : pet.LaughFile)
@@ -385,11 +329,11 @@ void HotSpotsTest::drawStaysInsideTheListAndReachesAll()
 
 void HotSpotsTest::emptyCategoryIsSilent()
 {
-    QDir cute(m_assets->filePath("music/cute"));
+    QDir cute(m_fixture.assets().filePath("music/cute"));
     for (const QString &clip : testassets::clipNames("cute"))
         QVERIFY(cute.remove(clip));
     makePet();
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QCOMPARE(pet.CuteFileNum, 0);
     const QUrl welcome = voiceUrl(pet);
 

@@ -2,7 +2,7 @@
 // and the menu opens when the right button is released. Events enter through the window system's
 // door (QWindow), so Qt delivers them to the widget under the pointer and sends the menu request
 // at the press, as it does on X11.
-#include "asset_dir.h"
+#include "pet_fixture.h"
 #include "window/TavelinMain.h"
 
 #include <QContextMenuEvent>
@@ -51,55 +51,48 @@ private:
     void moveTo(QPoint windowPos);
     void release(Qt::MouseButton button, QPoint windowPos);
 
-    std::unique_ptr<testsupport::AssetDir> m_assets;
-    std::unique_ptr<pet_init> m_pet;
+    testsupport::PetFixture m_fixture;
 };
 
 void MouseRoutingTest::init()
 {
-    m_assets = std::make_unique<testsupport::AssetDir>();
-    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
-    m_pet = std::make_unique<pet_init>();
-    m_pet->move(20, 10);
-    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
-    QTRY_COMPARE(m_pet->windowHandle()->position(), QPoint(20, 10));
+    QVERIFY2(m_fixture.setUp(QPoint(20, 10)), qPrintable(m_fixture.error()));
 }
 
 void MouseRoutingTest::cleanup()
 {
-    m_pet.reset();
-    m_assets.reset();
+    m_fixture.tearDown();
 }
 
 QPoint MouseRoutingTest::over(QWidget *widget, QPoint at) const
 {
     if (at == QPoint(-1, -1))
         at = widget->rect().center();
-    return widget->mapTo(m_pet.get(), at);
+    return widget->mapTo(&m_fixture.pet(), at);
 }
 
 // The pointer is where the event happens, as on a real screen.
 void MouseRoutingTest::press(Qt::MouseButton button, QPoint windowPos)
 {
-    QCursor::setPos(m_pet->mapToGlobal(windowPos));
-    QTest::mousePress(m_pet->windowHandle(), button, Qt::NoModifier, windowPos);
+    QCursor::setPos(m_fixture.pet().mapToGlobal(windowPos));
+    QTest::mousePress(m_fixture.pet().windowHandle(), button, Qt::NoModifier, windowPos);
 }
 
 void MouseRoutingTest::moveTo(QPoint windowPos)
 {
-    QCursor::setPos(m_pet->mapToGlobal(windowPos));
-    QTest::mouseMove(m_pet->windowHandle(), windowPos);
+    QCursor::setPos(m_fixture.pet().mapToGlobal(windowPos));
+    QTest::mouseMove(m_fixture.pet().windowHandle(), windowPos);
 }
 
 void MouseRoutingTest::release(Qt::MouseButton button, QPoint windowPos)
 {
-    QCursor::setPos(m_pet->mapToGlobal(windowPos));
-    QTest::mouseRelease(m_pet->windowHandle(), button, Qt::NoModifier, windowPos);
+    QCursor::setPos(m_fixture.pet().mapToGlobal(windowPos));
+    QTest::mouseRelease(m_fixture.pet().windowHandle(), button, Qt::NoModifier, windowPos);
 }
 
 void MouseRoutingTest::leftClickFiresAHotSpotWithoutDragging()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QPoint start = pet.pos();
     QSignalSpy clicked(pet.laugh_button, &QPushButton::clicked);
     const QPoint at = over(pet.laugh_button);
@@ -128,7 +121,7 @@ void MouseRoutingTest::otherButtonsDragOverAHotSpot()
 {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, opensMenu);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QSignalSpy clicked(pet.talk2_button, &QPushButton::clicked);
     const QPoint start = pet.pos();
     const QPoint grab = over(pet.talk2_button);
@@ -154,7 +147,7 @@ void MouseRoutingTest::rightDragMovesThenOpensTheMenuAtTheRelease_data()
 void MouseRoutingTest::rightDragMovesThenOpensTheMenuAtTheRelease()
 {
     QFETCH(QPoint, step);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QPoint start = pet.pos();
     // On the figure, beside every hot spot (on X11 the window takes clicks only where she is
     // painted).
@@ -187,7 +180,7 @@ void MouseRoutingTest::rightClickOpensTheMenu_data()
 void MouseRoutingTest::rightClickOpensTheMenu()
 {
     QFETCH(QString, where);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QPoint start = pet.pos();
     const QPoint at = where == "image" ? over(pet.giflabel, QPoint(175, 330))
             : where == "welcome"       ? over(pet.welcome)
@@ -203,11 +196,9 @@ void MouseRoutingTest::rightClickOpensTheMenu()
 
 void MouseRoutingTest::rightClickOnTheBarOpensNoMenu()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const int alone = pet.height();
-    pet.subMenuEvent();
-    pet.sings.at(0)->trigger();
-    pet.submenu->hide();
+    m_fixture.chooseTrack("sing");
     QTRY_VERIFY(pet.music_name_label->isVisible());
     QTRY_VERIFY(pet.height() > alone);
     const QMenu *shownBefore = pet.submenu;
@@ -227,7 +218,7 @@ void MouseRoutingTest::rightClickOnTheBarOpensNoMenu()
 
 void MouseRoutingTest::menuKeyOpensTheMenuAtOnce()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QPoint pointer = pet.mapToGlobal(QPoint(300, 200));
     QCursor::setPos(pointer);
     // What the platform sends for the keyboard's Menu key: a request to the focused widget.

@@ -1,6 +1,6 @@
 // The track bar under the image: its widgets, the four track slots, the buttons, the repeat poll
 // and how the window's size follows the bar.
-#include "asset_dir.h"
+#include "pet_fixture.h"
 #include "platform/asset_paths.h"
 #include "window/TavelinMain.h"
 
@@ -19,35 +19,6 @@
 
 namespace {
 
-struct Category
-{
-    QList<QAction *> pet_init::*entries;
-    QStringList pet_init::*clips;
-    QStringList pet_init::*names;
-    int pose; // 0: the animation is left alone
-};
-
-Category category(const QString &name)
-{
-    if (name == "sing")
-        return {&pet_init::sings, &pet_init::SingFilePath, &pet_init::SingFileName, 13};
-    if (name == "bgm")
-        return {&pet_init::bgms, &pet_init::BgmFilePath, &pet_init::BgmFileName, 0};
-    if (name == "music")
-        return {&pet_init::musics, &pet_init::MusicFilePath, &pet_init::MusicFileName, 12};
-    return {&pet_init::chaos, &pet_init::ChaoFilePath, &pet_init::ChaoFileName, 14};
-}
-
-QPushButton *barButton(pet_init &pet, const QString &name)
-{
-    const QHash<QString, QPushButton *> buttons {{"start", pet.music_start_button},
-                                                 {"pause", pet.music_puase_button},
-                                                 {"stop", pet.music_stop_button},
-                                                 {"hide", pet.music_menu_hide},
-                                                 {"exit", pet.music_exit_button}};
-    return buttons.value(name);
-}
-
 // The enabled states of start, pause and stop, as "start pause stop" with + for enabled.
 QString transport(pet_init &pet)
 {
@@ -55,26 +26,6 @@ QString transport(pet_init &pet)
     for (QPushButton *b : {pet.music_start_button, pet.music_puase_button, pet.music_stop_button})
         marks += b->isEnabled() ? QLatin1Char('+') : QLatin1Char('-');
     return marks;
-}
-
-bool barShown(pet_init &pet)
-{
-    const QList<QWidget *> bar {pet.music_name_label,   pet.music_start_button,
-                                pet.music_puase_button, pet.music_stop_button,
-                                pet.music_menu_hide,    pet.music_exit_button};
-    const int shown
-            = int(std::count_if(bar.begin(), bar.end(), [](QWidget *w) { return w->isVisible(); }));
-    if (shown != 0 && shown != bar.size())
-        qWarning("the bar is half shown");
-    return shown == bar.size();
-}
-
-// Chooses a track from a freshly built menu, as a person would.
-void choose(pet_init &pet, const QString &name, int index = 0)
-{
-    pet.subMenuEvent();
-    (pet.*category(name).entries).at(index)->trigger();
-    pet.submenu->hide();
 }
 
 } // namespace
@@ -102,27 +53,36 @@ private slots:
     void windowFollowsTheBar();
 
 private:
-    std::unique_ptr<testsupport::AssetDir> m_assets;
-    std::unique_ptr<pet_init> m_pet;
+    // Whether the label and the five buttons are all shown; half shown warns and counts as not.
+    bool barShown() const;
+    QPushButton *barButton(const QString &name) const { return m_fixture.barButton(name); }
+
+    testsupport::PetFixture m_fixture;
 };
 
 void TrackBarTest::init()
 {
-    m_assets = std::make_unique<testsupport::AssetDir>();
-    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
-    m_pet = std::make_unique<pet_init>();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
+    QVERIFY2(m_fixture.setUp(), qPrintable(m_fixture.error()));
 }
 
 void TrackBarTest::cleanup()
 {
-    m_pet.reset();
-    m_assets.reset();
+    m_fixture.tearDown();
+}
+
+bool TrackBarTest::barShown() const
+{
+    const QList<QWidget *> bar = m_fixture.barWidgets();
+    const int shown
+            = int(std::count_if(bar.begin(), bar.end(), [](QWidget *w) { return w->isVisible(); }));
+    if (shown != 0 && shown != bar.size())
+        qWarning("the bar is half shown");
+    return shown == bar.size();
 }
 
 void TrackBarTest::barBuiltHidden()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QString style = "QPushButton{background-color:lightblue}QPushButton{border:2px}"
                           "QPushButton{border-radius:3px}";
     struct Button
@@ -176,36 +136,36 @@ void TrackBarTest::barBuiltHidden()
 void TrackBarTest::trackChoice_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("sing") << "sing";
-    QTest::newRow("bgm") << "bgm";
-    QTest::newRow("music") << "music";
-    QTest::newRow("chaos") << "chaos";
+    QTest::addColumn<int>("pose"); // -1: the animation is left alone
+    QTest::newRow("sing") << "sing" << 13;
+    QTest::newRow("bgm") << "bgm" << -1;
+    QTest::newRow("music") << "music" << 12;
+    QTest::newRow("chaos") << "chaos" << 14;
 }
 
 void TrackBarTest::trackChoice()
 {
     QFETCH(QString, name);
-    pet_init &pet = *m_pet;
-    const Category c = category(name);
+    QFETCH(int, pose);
+    pet_init &pet = m_fixture.pet();
     pet.talk2_button->click(); // a reaction is pending: its movie on the label, 4200 ms
     pet.music_player->setVolume(90);
 
-    choose(pet, name, 1);
-    QVERIFY(barShown(pet));
-    QCOMPARE(pet.music_name_label->text(), (pet.*c.names).at(1));
-    QCOMPARE(pet.music_player->media().request().url(), assetUrl((pet.*c.clips).at(1)));
+    m_fixture.chooseTrack(name, 1);
+    QVERIFY(barShown());
+    QCOMPARE(pet.music_name_label->text(), m_fixture.trackNames(name).at(1));
+    QCOMPARE(pet.music_player->media().request().url(), assetUrl(m_fixture.clips(name).at(1)));
     QCOMPARE(pet.music_player->volume(), 30);
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
     QCOMPARE(transport(pet), QString("-++"));
     QCOMPARE(pet.timer->interval(), 4200); // the animation timer is left alone
-    if (c.pose) {
-        const QHash<int, QMovie *> poses {{12, pet.gif12}, {13, pet.gif13}, {14, pet.gif14}};
-        QCOMPARE(pet.AnimeFlag, c.pose);
-        QCOMPARE(pet.giflabel->movie(), poses.value(c.pose));
-        QCOMPARE(poses.value(c.pose)->state(), QMovie::Running);
+    if (pose >= 0) {
+        QCOMPARE(pet.AnimeFlag, pose);
+        QCOMPARE(pet.giflabel->movie(), m_fixture.movie(pose));
+        QCOMPARE(m_fixture.movie(pose)->state(), QMovie::Running);
         QCOMPARE(pet.gif2->state(), QMovie::Paused); // the replaced movie is not stopped
         pet.finishgif(); // and the pending reaction gives way to the pose
-        QCOMPARE(pet.AnimeFlag, c.pose);
+        QCOMPARE(pet.AnimeFlag, pose);
     } else {
         QCOMPARE(pet.AnimeFlag, 2);
         QCOMPARE(pet.giflabel->movie(), pet.gif2);
@@ -242,14 +202,14 @@ void TrackBarTest::buttonTable()
     QFETCH(bool, barShownAfter);
     QFETCH(QString, transportAfter);
     QFETCH(QMediaPlayer::State, playerAfter);
-    pet_init &pet = *m_pet;
-    choose(pet, "bgm");
+    pet_init &pet = m_fixture.pet();
+    m_fixture.chooseTrack("bgm");
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
     if (!before.isEmpty())
-        QTest::mouseClick(barButton(pet, before), Qt::LeftButton);
+        QTest::mouseClick(barButton(before), Qt::LeftButton);
 
-    QTest::mouseClick(barButton(pet, button), Qt::LeftButton);
-    QCOMPARE(barShown(pet), barShownAfter);
+    QTest::mouseClick(barButton(button), Qt::LeftButton);
+    QCOMPARE(barShown(), barShownAfter);
     QCOMPARE(transport(pet), transportAfter);
     QTRY_COMPARE(pet.music_player->state(), playerAfter);
     // The track stays where the button left it over the next real poll.
@@ -260,7 +220,7 @@ void TrackBarTest::buttonTable()
 
 void TrackBarTest::enabledStateCycle()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QCOMPARE(transport(pet), QString("+++"));
     struct Step
     {
@@ -271,10 +231,10 @@ void TrackBarTest::enabledStateCycle()
             {"sing", "-++"}, {"pause", "+-+"}, {"start", "-++"}, {"stop", "+--"}, {"start", "-++"},
             {"stop", "+--"}, {"hide", "+--"},  {"music", "-++"}, {"exit", "-++"}, {"chaos", "-++"}};
     for (const Step &step : cycle) {
-        if (QPushButton *button = barButton(pet, step.action))
+        if (QPushButton *button = barButton(step.action))
             button->click();
         else
-            choose(pet, step.action);
+            m_fixture.chooseTrack(step.action);
         QVERIFY2(transport(pet) == step.after,
                  qPrintable(step.action + ": " + transport(pet) + ", not " + step.after));
     }
@@ -282,7 +242,7 @@ void TrackBarTest::enabledStateCycle()
 
 void TrackBarTest::senderInNoEntryListChangesNothing()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     pet.finishgif();
     const int state = pet.AnimeFlag;
     QMovie *movie = pet.giflabel->movie();
@@ -302,7 +262,7 @@ void TrackBarTest::senderInNoEntryListChangesNothing()
     QVERIFY(earlier);
     earlier->trigger();
 
-    QVERIFY(!barShown(pet));
+    QVERIFY(!barShown());
     QVERIFY(pet.music_player->media().isNull());
     QCOMPARE(pet.AnimeFlag, state);
     QCOMPARE(pet.giflabel->movie(), movie);
@@ -311,8 +271,8 @@ void TrackBarTest::senderInNoEntryListChangesNothing()
 
 void TrackBarTest::endedTrackRepeatsAtThePoll()
 {
-    pet_init &pet = *m_pet;
-    choose(pet, "chaos");
+    pet_init &pet = m_fixture.pet();
+    m_fixture.chooseTrack("chaos");
     QSignalSpy statuses(pet.music_player, &QMediaPlayer::mediaStatusChanged);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
     QVERIFY(pet.music_player->duration() > 0);
@@ -322,27 +282,24 @@ void TrackBarTest::endedTrackRepeatsAtThePoll()
     QVERIFY(pet.music_player->position() < 500);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
-    QVERIFY(barShown(pet));
+    QVERIFY(barShown());
     QCOMPARE(transport(pet), QString("-++"));
 }
 
 void TrackBarTest::silentAfterTheEnd_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::newRow("pause") << "pause";
-    QTest::newRow("stop") << "stop";
-    QTest::newRow("exit") << "exit";
+    testsupport::PetFixture::addSilencingButtonRows();
 }
 
 void TrackBarTest::silentAfterTheEnd()
 {
     QFETCH(QString, button);
-    pet_init &pet = *m_pet;
-    choose(pet, "sing");
+    pet_init &pet = m_fixture.pet();
+    m_fixture.chooseTrack("sing");
     // Pressed in the moment between the track's end and the poll that would repeat it.
     pet.timer2->stop();
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
-    barButton(pet, button)->click();
+    barButton(button)->click();
     pet.testtt();
     QVERIFY(pet.music_player->state() != QMediaPlayer::PlayingState);
     pet.timer2->start(1000);
@@ -363,8 +320,8 @@ void TrackBarTest::silentAfterTheEnd()
 
 void TrackBarTest::voiceClipPlaysOverATrack()
 {
-    pet_init &pet = *m_pet;
-    choose(pet, "bgm");
+    pet_init &pet = m_fixture.pet();
+    m_fixture.chooseTrack("bgm");
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
     const QUrl track = pet.music_player->media().request().url();
     QSignalSpy trackStates(pet.music_player, &QMediaPlayer::stateChanged);
@@ -388,11 +345,11 @@ void TrackBarTest::windowFollowsTheBar_data()
 void TrackBarTest::windowFollowsTheBar()
 {
     QFETCH(QString, button);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QSize alone = pet.size();
     const QPoint labelAt = pet.giflabel->pos();
 
-    choose(pet, "music");
+    m_fixture.chooseTrack("music");
     QTRY_VERIFY(pet.height() > alone.height() + pet.music_start_button->height());
     QCOMPARE(pet.width(), alone.width());
     QCOMPARE(pet.giflabel->pos(), labelAt); // the band lies below the image
@@ -400,7 +357,7 @@ void TrackBarTest::windowFollowsTheBar()
     QVERIFY(bar.top() > pet.giflabel->geometry().bottom());
     QVERIFY(pet.rect().contains(bar));
 
-    barButton(pet, button)->click();
+    barButton(button)->click();
     QTRY_COMPARE(pet.size(), alone);
     QCOMPARE(pet.giflabel->pos(), labelAt);
 }

@@ -1,7 +1,7 @@
 // What the track player is heard to do on a real sound server: an ended track is heard again,
 // a paused or stopped one stays silent, and a voice clip sounds over a track.
 // This suite plays into nullsink and records its monitor.
-#include "asset_dir.h"
+#include "pet_fixture.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
 
@@ -117,13 +117,6 @@ QString describe(const QVector<QPair<double, double>> &spans)
     return parts.join(", ");
 }
 
-void chooseFirst(pet_init &pet, QList<QAction *> pet_init::*entries)
-{
-    pet.subMenuEvent();
-    (pet.*entries).at(0)->trigger();
-    pet.submenu->hide();
-}
-
 } // namespace
 
 class TrackSoundTest : public QObject
@@ -140,35 +133,30 @@ private slots:
     void voiceClipSoundsOverATrack();
 
 private:
-    std::unique_ptr<testsupport::AssetDir> m_assets;
-    std::unique_ptr<pet_init> m_pet;
+    testsupport::PetFixture m_fixture;
 };
 
 void TrackSoundTest::init()
 {
-    m_assets = std::make_unique<testsupport::AssetDir>();
-    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
-    m_pet = std::make_unique<pet_init>();
-    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
+    QVERIFY2(m_fixture.setUp(), qPrintable(m_fixture.error()));
     // The welcome clip has had its say before anything is recorded.
-    QTRY_VERIFY_WITH_TIMEOUT(m_pet->player->state() == QMediaPlayer::StoppedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture.pet().player->state() == QMediaPlayer::StoppedState, 5000);
 }
 
 void TrackSoundTest::cleanup()
 {
-    m_pet.reset();
-    m_assets.reset();
+    m_fixture.tearDown();
 }
 
 void TrackSoundTest::endedTrackIsHeardAgain()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const double hz = testassets::toneHz("sing");
     const double length = testassets::soundSeconds("sing");
     Recording recording;
     QVERIFY(recording.start());
     QSignalSpy statuses(pet.music_player, &QMediaPlayer::mediaStatusChanged);
-    chooseFirst(pet, &pet_init::sings);
+    m_fixture.chooseTrack("sing");
     auto ends = [&] {
         return std::count_if(statuses.begin(), statuses.end(), [](const QList<QVariant> &args) {
             return args.at(0).value<QMediaPlayer::MediaStatus>() == QMediaPlayer::EndOfMedia;
@@ -194,22 +182,16 @@ void TrackSoundTest::endedTrackIsHeardAgain()
 
 void TrackSoundTest::silentAfterTheEnd_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::newRow("pause") << "pause";
-    QTest::newRow("stop") << "stop";
-    QTest::newRow("exit") << "exit";
+    testsupport::PetFixture::addSilencingButtonRows();
 }
 
 void TrackSoundTest::silentAfterTheEnd()
 {
     QFETCH(QString, button);
-    pet_init &pet = *m_pet;
-    const QHash<QString, QPushButton *> buttons {{"pause", pet.music_puase_button},
-                                                 {"stop", pet.music_stop_button},
-                                                 {"exit", pet.music_exit_button}};
-    chooseFirst(pet, &pet_init::chaos);
+    pet_init &pet = m_fixture.pet();
+    m_fixture.chooseTrack("chaos");
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
-    QTest::mouseClick(buttons.value(button), Qt::LeftButton); // before the poll comes
+    QTest::mouseClick(m_fixture.barButton(button), Qt::LeftButton); // before the poll comes
     Recording recording;
     QVERIFY(recording.start());
     QSignalSpy polls(pet.timer2, &QTimer::timeout);
@@ -224,12 +206,12 @@ void TrackSoundTest::silentAfterTheEnd()
 
 void TrackSoundTest::voiceClipSoundsOverATrack()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const double track = testassets::toneHz("bgm");
     const double voice = testassets::toneHz("laugh");
     Recording recording;
     QVERIFY(recording.start());
-    chooseFirst(pet, &pet_init::bgms);
+    m_fixture.chooseTrack("bgm");
     QTRY_VERIFY(pet.music_player->position() > 300);
     pet.laugh_button->click();
     QTRY_COMPARE(pet.player->mediaStatus(), QMediaPlayer::EndOfMedia);

@@ -1,5 +1,5 @@
 // The pet window: its settings and layout at start-up, and dragging it with the mouse.
-#include "asset_dir.h"
+#include "pet_fixture.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
@@ -7,8 +7,6 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QtTest>
-
-#include <memory>
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
 
@@ -42,28 +40,22 @@ private slots:
     void releaseEndsTheDrag();
 
 private:
-    std::unique_ptr<testsupport::AssetDir> m_assets;
-    std::unique_ptr<pet_init> m_pet;
+    testsupport::PetFixture m_fixture;
 };
 
 void WindowTest::init()
 {
-    m_assets = std::make_unique<testsupport::AssetDir>();
-    QVERIFY2(m_assets->isValid(), qPrintable(m_assets->error()));
-    m_pet = std::make_unique<pet_init>();
-    m_pet->move(200, 150);
-    QVERIFY(QTest::qWaitForWindowExposed(m_pet.get()));
+    QVERIFY2(m_fixture.setUp(QPoint(200, 150)), qPrintable(m_fixture.error()));
 }
 
 void WindowTest::cleanup()
 {
-    m_pet.reset();
-    m_assets.reset();
+    m_fixture.tearDown();
 }
 
 void WindowTest::settingsAndLayoutAtStartUp()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QVERIFY(pet.isWindow());
     QVERIFY(!pet.parentWidget());
     QCOMPARE(pet.windowFlags() & ~Qt::WindowType_Mask, Qt::FramelessWindowHint);
@@ -110,7 +102,7 @@ void WindowTest::dragKeepsTheGrabbedPointUnderThePointer()
 {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, onTheImage);
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QPoint grab = onTheImage
             ? pet.giflabel->geometry().topLeft() + QPoint(5, 5) // no hot spot there
             : QPoint(2, 2);
@@ -134,7 +126,7 @@ void WindowTest::dragKeepsTheGrabbedPointUnderThePointer()
 
 void WindowTest::otherButtonsNeverDrag()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     const QPoint start = pet.pos();
     QPoint pointer = pet.mapToGlobal(QPoint(10, 10));
     for (Qt::MouseButton side : {Qt::BackButton, Qt::ForwardButton}) {
@@ -150,7 +142,7 @@ void WindowTest::otherButtonsNeverDrag()
 
 void WindowTest::releaseEndsTheDrag()
 {
-    pet_init &pet = *m_pet;
+    pet_init &pet = m_fixture.pet();
     QPoint pointer = pet.mapToGlobal(QPoint(10, 10));
     sendMouse(&pet, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, pointer);
     pointer += QPoint(30, 30);

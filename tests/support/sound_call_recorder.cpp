@@ -31,6 +31,20 @@ std::vector<SoundCallRecorder::Call> SoundCallRecorder::calls() const
     return m_calls;
 }
 
+QStringList SoundCallRecorder::kinds() const
+{
+    QStringList kinds;
+    for (const Call &call : calls()) {
+        if (call.soundPath == "music/wendro.wav" && call.flags == SND_ASYNC)
+            kinds << "ring";
+        else if (call.nullSound && call.flags == SND_PURGE)
+            kinds << "purge";
+        else
+            kinds << "other";
+    }
+    return kinds;
+}
+
 void SoundCallRecorder::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

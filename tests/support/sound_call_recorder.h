@@ -3,6 +3,7 @@
 #include "platform/play_sound.h"
 
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <mutex>
@@ -30,6 +31,9 @@ public:
 
     bool playSound(const char *soundPath, unsigned flags) override;
     std::vector<Call> calls() const;
+    // The calls in brief, as the alarm makes them: "ring" for music/wendro.wav with SND_ASYNC,
+    // "purge" for a null sound with SND_PURGE, "other" for anything else.
+    QStringList kinds() const;
     void clear();
 
 private:
