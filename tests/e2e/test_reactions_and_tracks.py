@@ -92,9 +92,13 @@ class ReactionsAndTracksTest(unittest.TestCase):
                 self.assertTrue(pet.wait_for_menu_to_close(), "the menu stayed open")
                 grown = pd.wait_until(lambda: pet.geometry()[3] > alone[3], 3)
                 self.assertTrue(grown, "the bar did not show")
-                x, y, width, height = pet.geometry()
-                bar = pd.screenshot((x, y + alone[3] - 12, width, height - alone[3] + 12))
-                self.assertGreater(bar.count_near(LIGHTBLUE, 10), 300)
+
+                def bar_drawn():
+                    # The window grows before the bar is drawn in it.
+                    x, y, width, height = pet.geometry()
+                    bar = pd.screenshot((x, y + alone[3] - 12, width, height - alone[3] + 12))
+                    return bar.count_near(LIGHTBLUE, 10) > 300
+                self.assertTrue(pd.wait_until(bar_drawn, 3), "the bar's buttons were not drawn")
 
                 # Two plays of the 1.5 s song and the poll between them.
                 again = pd.wait_until(
