@@ -145,9 +145,8 @@ class Image:
         return values[:3]
 
     def same_pixels(self, other):
-        return (self.width, self.height) == (other.width, other.height) and all(
-            a[:self.width * self._channels] == b[:other.width * other._channels]
-            for a, b in zip(self._rows, other._rows))
+        return (self.width, self.height) == (other.width, other.height) \
+            and self._rows == other._rows
 
     def count_near(self, colour, tolerance=12, rect=None):
         """How many pixels (in rect, else everywhere) lie within tolerance of colour."""
@@ -364,6 +363,7 @@ class Recorder:
         # before they come, and the time of the first one is worked out from how much came.
         recorded = wait_until(lambda: os.path.getsize(self._file.name), 5, interval=0.005)
         if not recorded:
+            self.stop()
             raise RuntimeError("parec recorded nothing from %s" % self.device)
         self.started_at = time.monotonic() - recorded / (4 * RATE)
         return self
@@ -453,6 +453,18 @@ def tone_spans(samples, hz, window=0.1, threshold=0.02):
     if current is not None:
         spans.append((current, steps * window))
     return spans
+
+
+def sound_onset(samples, start, end, window=0.05, threshold=0.02):
+    """The start (seconds) of the first window between start and end in which anything
+    sounds, or None."""
+    t = start
+    while t + window <= min(end, len(samples) / RATE):
+        chunk = samples[int(t * RATE):int((t + window) * RATE)]
+        if math.sqrt(sum(v * v for v in chunk) / len(chunk)) > threshold:
+            return t
+        t += window
+    return None
 
 
 def loudest(samples, candidates, start=0.0, end=None):

@@ -53,7 +53,12 @@ class ReactionsAndTracksTest(unittest.TestCase):
                 recording.stop()
             samples = recording.samples()
             for at, (_, category) in zip(clicks, spots):
-                name, levels = pd.loudest(samples, assets.tones(), start=at + 0.1, end=at + 0.5)
+                # Judged from where the clip begins: on a busy machine the player takes a
+                # varying while to start after the click.
+                begins = pd.sound_onset(samples, at, at + 1.5)
+                self.assertIsNotNone(begins, "nothing heard after the click at %.2f s" % at)
+                name, levels = pd.loudest(samples, assets.tones(), start=begins + 0.05,
+                                          end=begins + 0.45)
                 self.assertEqual(name, category, "after the click at %.2f s: %s" % (at, levels))
                 self.assertGreater(levels[name], 0.05)
 
