@@ -7,6 +7,7 @@ and clicks the mouse with xdotool, takes screenshots and records what the sound 
 
 import array
 import contextlib
+import json
 import math
 import os
 import shutil
@@ -21,44 +22,42 @@ PROGRAM = os.environ.get("TAVELIN_BIN", "tavelin")
 TEST_ASSETS = os.environ.get("TAVELIN_TEST_ASSETS", "tavelin-test-assets")
 SCREEN_GRAB = os.environ.get("TAVELIN_SCREEN_GRAB", "tavelin-screen-grab")
 
-# The test asset tree's tones (Hz) and lengths (s); they match tools/test-assets.
-TONES = {
-    "welcome": 440.0, "byebee": 494.0, "laugh": 523.0, "angry": 587.0, "cute": 659.0,
-    "niko": 698.0, "head": 784.0, "talk1": 880.0, "talk2": 988.0, "sing": 1047.0,
-    "music": 1175.0, "bgm": 1319.0, "chaos": 1397.0, "wendro": 1568.0,
-}
-MOVIES = [
-    "image/init1.gif", "image/main.gif", "image/openeyetalk.gif", "image/lefttalk1.gif",
-    "image/righttalk.gif", "image/ao.gif", "image/uptalk.gif", "image/closeeyetalk.gif",
-    "image/wink.gif", "image/sad.gif", "image/dizi.gif", "image/sing2.gif", "image/sing3.gif",
-]
-# The figure's rectangle on each movie's 720x600 canvas: x, y, width, height.
-FIGURE_RECT = (160, 40, 400, 540)
+class TestAssets:
+    """A test asset tree and what its manifest (test-assets.json, written with it by
+    tavelin-test-assets) says of it: each movie's figure colour, the figure's rectangle, each
+    sound's tone and length. Stands for the folder wherever a path is taken."""
 
+    def __init__(self, folder):
+        self.folder = folder
+        with open(os.path.join(folder, "test-assets.json"), encoding="utf-8") as f:
+            manifest = json.load(f)
+        self.movies = {movie["file"]: movie for movie in manifest["movies"]}
+        self.sounds = {sound["name"]: sound for sound in manifest["sounds"]}
+        # The figure's rectangle on each movie's 720x600 canvas: x, y, width, height.
+        self.figure_rect = tuple(manifest["figureRect"])
 
-def movie_colour(movie):
-    """The flat colour that fills a test movie's figure, as (r, g, b)."""
-    index = MOVIES.index(movie)
-    return hsv_to_rgb((index * 360 // 13) % 360, 220, 230)
+    def __fspath__(self):
+        return self.folder
 
+    def movie_colour(self, movie):
+        """The flat colour that fills a movie's figure ("image/main.gif"), as (r, g, b)."""
+        return tuple(self.movies[movie]["colour"])
 
-def hsv_to_rgb(hue, saturation, value):
-    # Integer HSV as Qt's QColor::fromHsv computes it.
-    if saturation == 0:
-        return (value, value, value)
-    h = hue / 60.0
-    s = saturation / 255.0
-    v = value / 255.0
-    i = int(h) % 6
-    f = h - int(h)
-    p, q, t = v * (1 - s), v * (1 - s * f), v * (1 - s * (1 - f))
-    r, g, b = [(v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q)][i]
-    return (round(r * 255), round(g * 255), round(b * 255))
+    def tone(self, sound):
+        """The tone (Hz) of a sound ("welcome") or of every clip of a category ("laugh")."""
+        return self.sounds[sound]["hz"]
+
+    def seconds(self, sound):
+        return self.sounds[sound]["seconds"]
+
+    def tones(self):
+        """Every sound's tone, by name."""
+        return {name: sound["hz"] for name, sound in self.sounds.items()}
 
 
 def make_test_assets(folder):
     subprocess.run([TEST_ASSETS, folder], check=True)
-    return folder
+    return TestAssets(folder)
 
 
 # ---- the mouse and keyboard ----
@@ -84,7 +83,7 @@ def click(x, y, button=1):
     """A press and release at (x, y), without xdotool click's trailing delay."""
     mouse_move(x, y)
     mouse_down(button)
-    time.sleep(0.05)
+    time.sleep(0.05)  # the button held as briefly as a person holds it
     mouse_up(button)
 
 
@@ -105,10 +104,32 @@ def type_text(text):
     xdo("type", "--delay", 30, text)
 
 
+def xdo_shell(command, *args):
+    """The KEY=value lines that an xdotool command's --shell option prints, as a dict."""
+    return dict(line.split("=", 1) for line in xdo(command, "--shell", *args).split())
+
+
 def pointer():
-    out = xdo("getmouselocation", "--shell")
-    values = dict(line.split("=", 1) for line in out.split())
+    values = xdo_shell("getmouselocation")
     return int(values["X"]), int(values["Y"])
+
+
+def pointer_window():
+    """The window under the pointer, as xdotool names it."""
+    return xdo_shell("getmouselocation")["WINDOW"]
+
+
+def window_geometry(window):
+    """A window's x, y, width and height on the screen."""
+    values = xdo_shell("getwindowgeometry", window)
+    return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+
+
+def visible_windows(pid):
+    """The visible windows of a process, oldest first; none once it has ended."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True)
+    return found.stdout.split()
 
 
 # ---- the screen ----
@@ -123,6 +144,10 @@ class Image:
         values = tuple(row[x * c:(x + 1) * c])
         return values[:3]
 
+    def same_pixels(self, other):
+        return (self.width, self.height) == (other.width, other.height) \
+            and self._rows == other._rows
+
     def count_near(self, colour, tolerance=12, rect=None):
         """How many pixels (in rect, else everywhere) lie within tolerance of colour."""
         x0, y0, w, h = rect or (0, 0, self.width, self.height)
@@ -136,6 +161,16 @@ class Image:
 
 def colours_near(a, b, tolerance=12):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def colour_at(x, y):
+    """The colour of one pixel of the screen, as (r, g, b)."""
+    return screenshot((x, y, 1, 1)).pixel(0, 0)
+
+
+def wait_for_colour(x, y, colour, timeout, tolerance=12):
+    """Whether the pixel at (x, y) shows the colour within the timeout."""
+    return wait_until(lambda: colours_near(colour_at(x, y), colour, tolerance), timeout)
 
 
 def decode_png(data):
@@ -208,6 +243,7 @@ class Pet:
         self.proc = None
         self.window = None
         self.started_at = None
+        self.menu_closed_at = None
         self._stderr = tempfile.TemporaryFile()
 
     def start(self, wait_for_window=True, timeout=10):
@@ -224,9 +260,7 @@ class Pet:
             if self.proc.poll() is not None:
                 raise RuntimeError("the program ended with status %d: %s"
                                    % (self.proc.returncode, self.stderr()))
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                    str(self.proc.pid)], capture_output=True, text=True)
-            windows = found.stdout.split()
+            windows = visible_windows(self.proc.pid)
             if windows:
                 return windows[-1]
             time.sleep(0.05)
@@ -234,10 +268,33 @@ class Pet:
 
     def geometry(self):
         """The window's x, y, width and height on the screen."""
-        out = xdo("getwindowgeometry", "--shell", self.window)
-        values = dict(line.split("=", 1) for line in out.split())
-        return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]),
-                int(values["HEIGHT"]))
+        return window_geometry(self.window)
+
+    def popups(self):
+        """The program's other visible windows: an open menu and its open submenus."""
+        return [w for w in visible_windows(self.proc.pid) if w != self.window]
+
+    # A right press within about 0.4 s of a popup closing may be lost on X11, so the next menu
+    # is asked for no sooner than this after the last one closed.
+    MENU_SETTLE_SECONDS = 0.6
+
+    def open_menu(self, point, timeout=3):
+        """A right click at a screen point; returns the menu's window once it shows."""
+        if self.menu_closed_at is not None:
+            time.sleep(max(0.0, self.menu_closed_at + self.MENU_SETTLE_SECONDS
+                           - time.monotonic()))
+        click(*point, button=3)
+        shown = wait_until(self.popups, timeout)
+        if not shown:
+            raise AssertionError("no menu opened at %s" % (point,))
+        return shown[-1]
+
+    def wait_for_menu_to_close(self, timeout=3):
+        """Whether every popup has gone within the timeout; notes when they went."""
+        closed = wait_until(lambda: not self.popups(), timeout)
+        if closed:
+            self.menu_closed_at = time.monotonic()
+        return closed
 
     def image_label_origin(self, band_above=False):
         """Screen position of the image label's top-left corner. The window holds the 720x600
@@ -270,6 +327,18 @@ class Pet:
         self._stderr.close()
 
 
+def figure_centre(pet, assets):
+    """The middle of the figure on the screen, below the test movies' moving mark."""
+    x, y = pet.image_label_origin()
+    fx, fy, fw, fh = assets.figure_rect
+    return x + fx + fw // 2, y + fy + fh // 2 + 100
+
+
+def wait_for_movie(pet, assets, movie, timeout=5):
+    """Whether the figure shows a movie's colour ("image/main.gif") within the timeout."""
+    return wait_for_colour(*figure_centre(pet, assets), assets.movie_colour(movie), timeout)
+
+
 # ---- the sound server ----
 
 RATE = 44100
@@ -283,14 +352,20 @@ class Recorder:
         self._file = tempfile.NamedTemporaryFile(suffix=".raw", delete=False)
         self._proc = None
         self._samples = None
-        self.started_at = None
+        self.started_at = None  # the time of the first sample, as time.monotonic() gives
 
     def __enter__(self):
         self._proc = subprocess.Popen(
             ["parec", "-d", self.device, "--raw", "--format=s16le", "--rate=%d" % RATE,
              "--channels=2", "--latency-msec=20"], stdout=self._file)
-        self.started_at = time.monotonic()
-        time.sleep(0.2)  # let the stream connect before anything is played
+        # The null sink hands its monitor a block at a time, up to about 2 s long while no one
+        # plays, so the first samples can come well after parec connected. Nothing is played
+        # before they come, and the time of the first one is worked out from how much came.
+        recorded = wait_until(lambda: os.path.getsize(self._file.name), 5, interval=0.005)
+        if not recorded:
+            self.stop()
+            raise RuntimeError("parec recorded nothing from %s" % self.device)
+        self.started_at = time.monotonic() - recorded / (4 * RATE)
         return self
 
     def __exit__(self, *exc):
@@ -316,6 +391,31 @@ class Recorder:
 
     def seconds(self):
         return len(self.samples()) / RATE
+
+    def spans_so_far(self, hz, after=0.0, window=0.05):
+        """The (start, end) seconds of the stretches from `after` on in which the tone has
+        sounded; the last one may still go on, if its end is where the recording ends."""
+        samples = self.samples_so_far()
+        first = int(after * RATE)
+        spans = tone_spans(samples[first:], hz, window=window)
+        return [(after + start, after + end) for start, end in spans]
+
+    def wait_for_tone(self, hz, timeout, after=0.0, lasting=0.2):
+        """The start (seconds into the recording) of the first stretch from `after` on in
+        which the tone has sounded for `lasting` seconds, or None once the timeout has passed."""
+        def heard():
+            return next((start for start, end in self.spans_so_far(hz, after)
+                         if end - start >= lasting), None)
+        return wait_until(heard, timeout, interval=0.1)
+
+    def wait_for_tone_to_end(self, hz, timeout, after=0.0):
+        """The (start, end) of the first stretch from `after` on in which the tone sounded and
+        then fell silent, or None once the timeout has passed."""
+        def ended():
+            recorded = len(self.samples_so_far()) / RATE
+            return next((span for span in self.spans_so_far(hz, after)
+                         if span[1] < recorded - 0.1), None)
+        return wait_until(ended, timeout, interval=0.1)
 
 
 def left_channel(raw):
@@ -355,7 +455,19 @@ def tone_spans(samples, hz, window=0.1, threshold=0.02):
     return spans
 
 
-def loudest(samples, candidates=TONES, start=0.0, end=None):
+def sound_onset(samples, start, end, window=0.05, threshold=0.02):
+    """The start (seconds) of the first window between start and end in which anything
+    sounds, or None."""
+    t = start
+    while t + window <= min(end, len(samples) / RATE):
+        chunk = samples[int(t * RATE):int((t + window) * RATE)]
+        if math.sqrt(sum(v * v for v in chunk) / len(chunk)) > threshold:
+            return t
+        t += window
+    return None
+
+
+def loudest(samples, candidates, start=0.0, end=None):
     """The name of the candidate tone that sounds loudest between start and end."""
     levels = {name: tone_level(samples, hz, start, end) for name, hz in candidates.items()}
     return max(levels, key=levels.get), levels
@@ -363,7 +475,7 @@ def loudest(samples, candidates=TONES, start=0.0, end=None):
 
 @contextlib.contextmanager
 def asset_folder():
-    """A temporary folder holding the test asset tree."""
+    """A temporary folder holding the test asset tree, as TestAssets."""
     with tempfile.TemporaryDirectory(prefix="tavelin-e2e-") as folder:
         yield make_test_assets(folder)
 

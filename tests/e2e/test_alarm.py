@@ -7,22 +7,17 @@ import unittest
 
 import petdriver as pd
 
-WENDRO = pd.TONES["wendro"]
 LIGHTBLUE = (173, 216, 230)  # the buttons' background
 WHITE = (255, 255, 255)  # the fields' background
 
 
-def open_menu_entry(pet, presses):
+def open_menu_entry(pet, assets, presses):
     """Right-clicks the figure and walks the menu with the keyboard: the popup is not in the
     accessibility tree, and keys do not depend on where the menu lands."""
     x, y = pet.image_label_origin(band_above=True)
-    fx, fy, fw, fh = pd.FIGURE_RECT
-    pd.click(x + fx + fw // 2, y + fy + fh - 60, button=3)
-    time.sleep(0.4)
-    for name in presses:
-        pd.key(name)
-        time.sleep(0.05)
-    pd.key("Return")
+    fx, fy, fw, fh = assets.figure_rect
+    pet.open_menu((x + fx + fw // 2, y + fy + fh - 60))
+    pd.key(*presses, "Return")
 
 
 def runs_of(image, colour, min_length, tolerance=6):
@@ -72,22 +67,37 @@ class Panel:
         self.hour, self.minute = [(x + fx, y + fy) for fx, fy in fields]
         self.start, self.cancel = [(x + bx, y + by) for bx, by in buttons]
 
+    @staticmethod
+    def wait_for(pet, timeout=3):
+        """The panel once two screenshots in a row find it in the same place: drawn in full,
+        after the window has grown."""
+        seen = [None, None]  # the latest panel found, the reason the latest look found none
+
+        def settled():
+            try:
+                panel = Panel(pet)
+            except AssertionError as why:
+                seen[:] = [None, why]
+                return None
+            previous, seen[0] = seen[0], panel
+            return panel if previous and previous.places() == panel.places() else None
+        panel = pd.wait_until(settled, timeout)
+        if panel is None:
+            raise seen[1] or AssertionError("the panel did not settle")
+        return panel
+
+    def places(self):
+        return self.hour, self.minute, self.start, self.cancel
+
+    def start_button_image(self):
+        x, y = self.start
+        return pd.screenshot((x - 70, y - 10, 140, 20))
+
     def type_time(self, hour, minute):
         for field, text in ((self.hour, hour), (self.minute, minute)):
             pd.click(*field)
             pd.key("ctrl+a")
             pd.type_text(str(text))
-
-
-def wait_for_tone(recording, hz, timeout):
-    """Seconds into the recording at which the tone began, once it has sounded for 0.2 s."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        spans = pd.tone_spans(recording.samples_so_far(), hz, window=0.05)
-        if spans and spans[0][1] - spans[0][0] >= 0.2:
-            return spans[0][0]
-        time.sleep(0.1)
-    return None
 
 
 def process_cpu_seconds(pid):
@@ -114,22 +124,23 @@ def wait_for_a_fresh_minute():
 class AlarmTest(unittest.TestCase):
     def test_rings_at_the_typed_time_and_cancel_silences(self):
         with pd.asset_folder() as assets, pd.Pet(assets) as pet:
-            time.sleep(2.5)  # past the greeting
+            wendro = assets.tone("wendro")
+            self.assertTrue(pd.wait_for_movie(pet, assets, "image/main.gif"),
+                            "the greeting did not give way to the idle movie")
             idle_size = pet.geometry()[2:]
             idle_cpu = cpu_share(pet.proc.pid, 2)
 
-            open_menu_entry(pet, ["Down"])  # the first entry: "小猫咪闹钟"
+            open_menu_entry(pet, assets, ["Down"])  # the first entry: "小猫咪闹钟"
             grown = pd.wait_until(lambda: pet.geometry()[3] > idle_size[1] + 80, 3)
             self.assertTrue(grown, "the panel did not open: %s" % (pet.geometry(),))
-            time.sleep(0.3)
-            panel = Panel(pet)
+            panel = Panel.wait_for(pet)
 
             with pd.Recorder() as recording:
                 hour, minute = wait_for_a_fresh_minute()
                 panel.type_time(hour, minute)
                 pressed = time.monotonic()
                 pd.click(*panel.start)
-                began = wait_for_tone(recording, WENDRO, 5)
+                began = recording.wait_for_tone(wendro, 5)
                 self.assertIsNotNone(began, "the alarm was not heard")
                 heard_after = recording.started_at + began - pressed
                 print("chime heard %.2f s after the start button" % heard_after)
@@ -137,9 +148,11 @@ class AlarmTest(unittest.TestCase):
 
                 cancelled = time.monotonic()
                 pd.click(*panel.cancel)
+                # Listened to on after the cancel, for longer than what is left of the 2 s
+                # chime: one that went on, or came back, is heard in this.
                 time.sleep(1.5)
                 recording.stop()
-                spans = pd.tone_spans(recording.samples(), WENDRO, window=0.05)
+                spans = pd.tone_spans(recording.samples(), wendro, window=0.05)
             self.assertEqual(len(spans), 1, spans)
             stopped_after = recording.started_at + spans[0][1] - cancelled
             print("chime stopped %.2f s after the cancel button" % stopped_after)
@@ -148,14 +161,15 @@ class AlarmTest(unittest.TestCase):
             self.assertTrue(shrunk, "the window kept the band's room: %s" % (pet.geometry(),))
 
             # Rung again, and left waiting for its cancel after the chime has ended.
-            open_menu_entry(pet, ["Down"])
+            open_menu_entry(pet, assets, ["Down"])
             self.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > idle_size[1] + 80, 3))
-            time.sleep(0.3)
-            panel = Panel(pet)
-            hour, minute = wait_for_a_fresh_minute()
-            panel.type_time(hour, minute)
-            pd.click(*panel.start)
-            time.sleep(3.5)  # rung about a second in; the chime lasts 2 s
+            panel = Panel.wait_for(pet)
+            with pd.Recorder() as recording:
+                hour, minute = wait_for_a_fresh_minute()
+                panel.type_time(hour, minute)
+                pd.click(*panel.start)
+                rung = recording.wait_for_tone_to_end(wendro, 8)
+            self.assertIsNotNone(rung, "the second alarm was not heard to its end")
             rung_cpu = cpu_share(pet.proc.pid, 3)
             print("process CPU: %.1f%% of a core idle, %.1f%% with an alarm rung and waiting"
                   % (idle_cpu, rung_cpu))
@@ -164,17 +178,21 @@ class AlarmTest(unittest.TestCase):
 
     def test_quit_while_an_alarm_counts_exits_cleanly(self):
         with pd.asset_folder() as assets, pd.Pet(assets) as pet:
-            time.sleep(2.5)
-            open_menu_entry(pet, ["Down"])
+            self.assertTrue(pd.wait_for_movie(pet, assets, "image/main.gif"),
+                            "the greeting did not give way to the idle movie")
+            open_menu_entry(pet, assets, ["Down"])
             self.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > 700, 3))
-            time.sleep(0.3)
-            panel = Panel(pet)
+            panel = Panel.wait_for(pet)
             later = (time.localtime().tm_hour + 2) % 24  # counts, never rings during the test
             panel.type_time(later, 0)
+            idle_button = panel.start_button_image()
             pd.click(*panel.start)
-            time.sleep(0.5)
+            # Counting, the start button is disabled and says so.
+            counting = pd.wait_until(
+                lambda: not panel.start_button_image().same_pixels(idle_button), 3)
+            self.assertTrue(counting, "the start button did not change")
 
-            open_menu_entry(pet, ["Up"])  # the last entry: "退出"
+            open_menu_entry(pet, assets, ["Up"])  # the last entry: "退出"
             chosen = time.monotonic()
             status = pet.wait(timeout=10)
             print("ended %.2f s after the exit entry" % (time.monotonic() - chosen))

@@ -3,34 +3,24 @@ that cannot find its clips."""
 
 import os
 import shutil
-import subprocess
 import time
 import unittest
 
 import petdriver as pd
 
 
-def figure_centre(pet):
-    x, y = pet.image_label_origin()
-    fx, fy, fw, fh = pd.FIGURE_RECT
-    return x + fx + fw // 2, y + fy + fh // 2 + 100  # below the test movies' moving mark
-
-
-def colour_at(point):
-    return pd.screenshot((point[0], point[1], 1, 1)).pixel(0, 0)
-
-
 class GreetingTest(unittest.TestCase):
     def test_greets_then_idles_and_is_heard(self):
-        greeting = pd.movie_colour("image/init1.gif")
-        idle = pd.movie_colour("image/main.gif")
         with pd.asset_folder() as assets, pd.Recorder() as recording:
+            greeting = assets.movie_colour("image/init1.gif")
+            idle = assets.movie_colour("image/main.gif")
+            welcome = assets.tone("welcome")
             with pd.Pet(assets) as pet:
                 shown_at = time.monotonic()
-                centre = figure_centre(pet)
-                first = pd.wait_until(lambda: pd.colours_near(colour_at(centre), greeting), 3)
+                centre = pd.figure_centre(pet, assets)
+                first = pd.wait_for_colour(*centre, greeting, 3)
                 self.assertTrue(first, "the greeting movie did not show")
-                idle_seen = pd.wait_until(lambda: pd.colours_near(colour_at(centre), idle), 5)
+                idle_seen = pd.wait_for_colour(*centre, idle, 5)
                 idle_after = time.monotonic() - pet.started_at
                 self.assertTrue(idle_seen, "the idle movie did not replace the greeting")
                 # The first tick comes 2000 ms after the greeting started, shortly before the
@@ -39,11 +29,12 @@ class GreetingTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - shown_at, 3.5)
                 # Around the figure the desktop shows through.
                 x, y = pet.image_label_origin()
-                self.assertFalse(pd.colours_near(colour_at((x + 20, y + 20)), idle, 40))
-                time.sleep(0.5)
+                self.assertFalse(pd.colours_near(pd.colour_at(x + 20, y + 20), idle, 40))
+                # The 1 s welcome clip, heard to its end while she runs.
+                recording.wait_for_tone_to_end(welcome, 3)
             recording.stop()
             samples = recording.samples()
-            spans = pd.tone_spans(samples, pd.TONES["welcome"])
+            spans = pd.tone_spans(samples, welcome)
             self.assertTrue(spans, "the welcome clip was not heard")
             heard = sum(end - start for start, end in spans)
             self.assertGreater(heard, 0.6)
@@ -55,7 +46,7 @@ class GreetingTest(unittest.TestCase):
                 origin = pet.image_label_origin()
                 # On the figure (her clear surroundings let the pointer through to the desktop)
                 # and left of every hot spot, which would take the left button.
-                grab = (origin[0] + pd.FIGURE_RECT[0] + 5, origin[1] + 560)
+                grab = (origin[0] + assets.figure_rect[0] + 5, origin[1] + 560)
                 pd.drag(grab, (grab[0] + 150, grab[1] + 90), button=button)
                 moved = pd.wait_until(lambda: pet.geometry()[:2] == (x + 150, y + 90), 2)
                 self.assertTrue(moved, "button %d: window at %s, not %s"
@@ -73,9 +64,7 @@ class MissingClipFolderTest(unittest.TestCase):
             self.assertEqual(status, 1)
             self.assertEqual(message,
                              'tavelin: cannot read the clip folder "music/cute": it does not exist')
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                    str(pet.proc.pid)], capture_output=True, text=True)
-            self.assertEqual(found.stdout.strip(), "")
+            self.assertEqual(pd.visible_windows(pet.proc.pid), [])
 
 
 if __name__ == "__main__":

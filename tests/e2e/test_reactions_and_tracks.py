@@ -3,7 +3,6 @@ hot spots are heard, a right-drag moves her and then opens the menu where the bu
 song chosen from the menu is heard again and again with the bar under her, and "退出" ends the
 program about three seconds later with status 0."""
 
-import subprocess
 import time
 import unittest
 
@@ -34,42 +33,32 @@ class Window:
 
     def popups(self):
         """The program's other visible windows: an open menu."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                str(self.pet.proc.pid)], capture_output=True, text=True)
-        return [w for w in found.stdout.split() if w != self.pet.window]
-
-
-def popup_origin(window_id):
-    out = pd.xdo("getwindowgeometry", "--shell", window_id)
-    values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"])
-
-
-def open_menu(window, point):
-    """A right click on the image; returns the menu's window once it shows."""
-    pd.click(*point, button=3)
-    shown = pd.wait_until(window.popups, 3)
-    if not shown:
-        raise AssertionError("no menu opened at %s" % (point,))
-    return shown[-1]
+        return self.pet.popups()
 
 
 class ReactionsAndTracksTest(unittest.TestCase):
     def test_hot_spots_are_heard_in_their_categories(self):
-        with pd.asset_folder() as assets, pd.Pet(assets) as pet:
-            window = Window(pet)
-            time.sleep(1.5)  # the welcome clip has ended
-            with pd.Recorder() as recording:
+        with pd.asset_folder() as assets, pd.Recorder() as recording:
+            with pd.Pet(assets) as pet:
+                window = Window(pet)
+                recording.wait_for_tone_to_end(assets.tone("welcome"), 3)
                 clicks = []
-                for spot in (TALK2, NECK, LAUGH):
+                # The neck plays the head category's clips.
+                spots = ((TALK2, "talk2"), (NECK, "head"), (LAUGH, "laugh"))
+                for spot, category in spots:
                     clicks.append(time.monotonic() - recording.started_at)
                     pd.click(*window.on_label(spot))
-                    time.sleep(1.0)
+                    # Each clip is heard to its end before the next click replaces it.
+                    recording.wait_for_tone_to_end(assets.tone(category), 3, after=clicks[-1])
                 recording.stop()
             samples = recording.samples()
-            # The neck plays the head category's clips.
-            for at, category in zip(clicks, ("talk2", "head", "laugh")):
-                name, levels = pd.loudest(samples, start=at + 0.1, end=at + 0.5)
+            for at, (_, category) in zip(clicks, spots):
+                # Judged from where the clip begins: on a busy machine the player takes a
+                # varying while to start after the click.
+                begins = pd.sound_onset(samples, at, at + 1.5)
+                self.assertIsNotNone(begins, "nothing heard after the click at %.2f s" % at)
+                name, levels = pd.loudest(samples, assets.tones(), start=begins + 0.05,
+                                          end=begins + 0.45)
                 self.assertEqual(name, category, "after the click at %.2f s: %s" % (at, levels))
                 self.assertGreater(levels[name], 0.05)
 
@@ -89,35 +78,44 @@ class ReactionsAndTracksTest(unittest.TestCase):
             self.assertTrue(moved, "window at %s" % (pet.geometry()[:2],))
             shown = pd.wait_until(window.popups, 3)
             self.assertTrue(shown, "no menu at the release")
-            self.assertEqual(popup_origin(shown[-1]), released_at)
+            self.assertEqual(pd.window_geometry(shown[-1])[:2], released_at)
             pd.key("Escape")
 
     def test_a_song_repeats_with_the_bar_and_exit_ends_the_program(self):
         with pd.asset_folder() as assets, pd.Recorder() as recording:
+            sing = assets.tone("sing")
             with pd.Pet(assets) as pet:
                 window = Window(pet)
                 alone = pet.geometry()
-                time.sleep(1.5)
-                open_menu(window, window.on_label(BESIDE_THE_SPOTS))
+                recording.wait_for_tone_to_end(assets.tone("welcome"), 3)
+                pet.open_menu(window.on_label(BESIDE_THE_SPOTS))
                 pd.key("Down", "Down", "Right")  # "狐歌", then its first song
-                time.sleep(0.3)
+                self.assertTrue(pd.wait_until(lambda: len(pet.popups()) >= 2, 3),
+                                "the submenu did not open")
+                chosen_at = time.monotonic() - recording.started_at
                 pd.key("Return")
+                self.assertTrue(pet.wait_for_menu_to_close(), "the menu stayed open")
                 grown = pd.wait_until(lambda: pet.geometry()[3] > alone[3], 3)
                 self.assertTrue(grown, "the bar did not show")
-                x, y, width, height = pet.geometry()
-                bar = pd.screenshot((x, y + alone[3] - 12, width, height - alone[3] + 12))
-                self.assertGreater(bar.count_near(LIGHTBLUE, 10), 300)
+
+                def bar_drawn():
+                    # The window grows before the bar is drawn in it.
+                    x, y, width, height = pet.geometry()
+                    bar = pd.screenshot((x, y + alone[3] - 12, width, height - alone[3] + 12))
+                    return bar.count_near(LIGHTBLUE, 10) > 300
+                self.assertTrue(pd.wait_until(bar_drawn, 3), "the bar's buttons were not drawn")
 
                 # Two plays of the 1.5 s song and the poll between them.
-                time.sleep(4.5)
-                time.sleep(0.6)  # a press this soon after a popup closed could be lost
-                open_menu(window, window.on_label(BESIDE_THE_SPOTS))
+                again = pd.wait_until(
+                    lambda: [span for span in recording.spans_so_far(sing, after=chosen_at)[1:]
+                             if span[1] - span[0] >= 0.2], 8, interval=0.1)
+                self.assertTrue(again, "the song was not heard again")
+                pet.open_menu(window.on_label(BESIDE_THE_SPOTS))
                 pd.key(*["Down"] * 6)  # the sixth item, "退出"
-                time.sleep(0.3)
-                chosen_at = time.monotonic()
+                exit_chosen_at = time.monotonic()
                 pd.key("Return")
                 status = pet.wait(timeout=10)
-                ended_after = time.monotonic() - chosen_at
+                ended_after = time.monotonic() - exit_chosen_at
                 errors = pet.stderr()
             recording.stop()
             self.assertEqual(status, 0, errors)
@@ -125,11 +123,11 @@ class ReactionsAndTracksTest(unittest.TestCase):
             self.assertLess(ended_after, 4.5)
 
             samples = recording.samples()
-            song = pd.tone_spans(samples, pd.TONES["sing"])
+            song = pd.tone_spans(samples, sing)
             self.assertGreaterEqual(len(song), 2, song)
             self.assertGreater(song[0][1] - song[0][0], 1.2, song)
             self.assertLess(song[1][0] - song[0][1], 1.4, song)  # heard again within the poll
-            farewell = pd.tone_spans(samples, pd.TONES["byebee"])
+            farewell = pd.tone_spans(samples, assets.tone("byebee"))
             self.assertTrue(farewell, "the farewell clip was not heard")
 
 

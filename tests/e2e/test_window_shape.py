@@ -16,19 +16,16 @@ DESKTOP_COLOUR = (48, 96, 160)
 
 def window_under(x, y):
     pd.mouse_move(x, y)
-    out = pd.xdo("getmouselocation", "--shell")
-    return dict(line.split("=", 1) for line in out.split())["WINDOW"]
+    return pd.pointer_window()
 
 
 class WindowShapeTest(unittest.TestCase):
     def test_clear_pixels_let_the_pointer_through(self):
         with pd.asset_folder() as assets, pd.Pet(assets) as pet:
             x, y = pet.image_label_origin()
-            fx, fy, fw, fh = pd.FIGURE_RECT
+            fx, fy, fw, fh = assets.figure_rect
             # Wait for the idle movie, whose frames are the ones seen all day.
-            pd.wait_until(lambda: pd.colours_near(
-                pd.screenshot((x + 360, y + 300, 1, 1)).pixel(0, 0),
-                pd.movie_colour("image/main.gif")), 5)
+            pd.wait_for_colour(x + 360, y + 300, assets.movie_colour("image/main.gif"), 5)
             self.assertEqual(window_under(x + fx + fw // 2, y + fy + fh // 2), pet.window)
             for beside in ((x + 20, y + 300), (x + fx + fw + 30, y + 300), (x + 360, y + 20)):
                 self.assertNotEqual(window_under(*beside), pet.window, beside)
@@ -39,13 +36,10 @@ def check_without_a_compositor():
     subprocess.run(["xsetroot", "-solid", "#%02x%02x%02x" % DESKTOP_COLOUR], check=True)
     with pd.asset_folder() as assets, pd.Pet(assets) as pet:
         x, y = pet.image_label_origin()
-        fx, fy, fw, fh = pd.FIGURE_RECT
-        idle = pd.movie_colour("image/main.gif")
-        centre = (x + fx + fw // 2, y + fy + fh // 2 + 100)
-        assert pd.wait_until(lambda: pd.colours_near(
-            pd.screenshot((centre[0], centre[1], 1, 1)).pixel(0, 0), idle), 5), "no idle movie"
+        centre = pd.figure_centre(pet, assets)
+        assert pd.wait_for_movie(pet, assets, "image/main.gif"), "no idle movie"
         for beside in ((x + 20, y + 300), (x + 360, y + 20)):
-            seen = pd.screenshot((beside[0], beside[1], 1, 1)).pixel(0, 0)
+            seen = pd.colour_at(*beside)
             assert pd.colours_near(seen, DESKTOP_COLOUR), "%s shows %s" % (beside, seen)
             assert window_under(*beside) != pet.window, beside
         assert window_under(*centre) == pet.window
@@ -70,11 +64,9 @@ class ScaledScreenTest(unittest.TestCase):
                 self.assertEqual((scaled_width, scaled_height), (2 * width, 2 * height))
                 x, y, _, _ = scaled.geometry()
                 margin = (scaled_width - 1440) // 2
-                fx, fy, fw, fh = pd.FIGURE_RECT
+                fx, fy, fw, fh = assets.figure_rect
                 inside = (x + margin + 2 * (fx + fw // 2), y + margin + 2 * (fy + fh // 2 + 100))
-                shot = pd.wait_until(lambda: pd.colours_near(
-                    pd.screenshot((inside[0], inside[1], 1, 1)).pixel(0, 0),
-                    pd.movie_colour("image/main.gif")), 5)
+                shot = pd.wait_for_colour(*inside, assets.movie_colour("image/main.gif"), 5)
                 self.assertTrue(shot, "the idle movie is not where the scaled figure should be")
                 self.assertEqual(window_under(*inside), scaled.window)
                 self.assertNotEqual(window_under(x + margin + 2 * 20, y + margin + 2 * 300),

@@ -1,4 +1,5 @@
-// Writes the small test asset tree into the folder named on the command line.
+// Writes the small test asset tree into the folder named on the command line, and beside it
+// test-assets.json, which describes it to the end-to-end tests.
 #include "test_asset_tree.h"
 
 #include <cstdio>
@@ -10,7 +11,8 @@ int main(int argc, char **argv)
         return 2;
     }
     QString error;
-    if (!testassets::writeTree(QString::fromLocal8Bit(argv[1]), &error)) {
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    if (!testassets::writeTree(root, &error) || !testassets::writeManifest(root, &error)) {
         std::fprintf(stderr, "tavelin-test-assets: %s\n", qPrintable(error));
         return 1;
     }

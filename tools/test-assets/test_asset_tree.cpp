@@ -8,23 +8,51 @@
 #include "wav_writer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+
+#include <array>
 
 namespace testassets {
 namespace {
 
 constexpr int sampleRate = 44100;
 
+// One pitch per sound, in the order of soundNames(): the white keys up from A4. A sound past the
+// end of the list takes the key an octave above the one seven places before it, so a new
+// category gets a tone of its own without an edit here.
+constexpr std::array<double, 14> pitches {440.0, 494.0, 523.0,  587.0,  659.0,  698.0,  784.0,
+                                          880.0, 988.0, 1047.0, 1175.0, 1319.0, 1397.0, 1568.0};
+
+double pitch(int index)
+{
+    return index < int(pitches.size()) ? pitches[std::size_t(index)] : 2 * pitch(index - 7);
+}
+
 const QHash<QString, double> &tones()
 {
-    static const QHash<QString, double> table {
-            {"welcome", 440.0}, {"byebee", 494.0}, {"laugh", 523.0},  {"angry", 587.0},
-            {"cute", 659.0},    {"niko", 698.0},   {"head", 784.0},   {"talk1", 880.0},
-            {"talk2", 988.0},   {"sing", 1047.0},  {"music", 1175.0}, {"bgm", 1319.0},
-            {"chaos", 1397.0},  {"wendro", 1568.0}};
+    static const QHash<QString, double> table = [] {
+        QHash<QString, double> byName;
+        const QStringList names = soundNames();
+        for (int i = 0; i < names.size(); ++i)
+            byName.insert(names.at(i), pitch(i));
+        return byName;
+    }();
     return table;
+}
+
+const ClipCategoryName *categoryNamed(const QString &name)
+{
+    for (const ClipCategoryName &category : clipCategoryNames) {
+        if (name == QLatin1String(category.name))
+            return &category;
+    }
+    return nullptr;
 }
 
 bool report(QString *error, const QString &why)
@@ -105,11 +133,15 @@ double toneHz(const QString &soundName)
     return tones().value(soundName, 0.0);
 }
 
+QStringList soundNames()
+{
+    return QStringList {"welcome", "byebee"} + categories() + QStringList {"wendro"};
+}
+
 double soundSeconds(const QString &soundName)
 {
-    static const QStringList tracks {"sing", "music", "bgm", "chaos"};
-    if (tracks.contains(soundName))
-        return 1.5;
+    if (const ClipCategoryName *category = categoryNamed(soundName))
+        return category->kind == ClipKind::Track ? 1.5 : 0.6;
     if (soundName == "wendro")
         return 2.0;
     if (soundName == "welcome" || soundName == "byebee")
@@ -120,6 +152,52 @@ double soundSeconds(const QString &soundName)
 QStringList clipNames(const QString &category)
 {
     return {category + "1.mp3", category + "2.mp3"};
+}
+
+QStringList soundFiles(const QString &soundName)
+{
+    if (categoryNamed(soundName)) {
+        QStringList files;
+        for (const QString &clip : clipNames(soundName))
+            files.append("music/" + soundName + "/" + clip);
+        return files;
+    }
+    if (soundName == "wendro")
+        return {"music/wendro.wav"};
+    return {"music/" + soundName + ".mp3"};
+}
+
+bool writeManifest(const QString &root, QString *error)
+{
+    QJsonArray movies;
+    for (const MovieRow &row : movieTable) {
+        const QColor colour = movieColour(QString::fromLatin1(row.file));
+        movies.append(
+                QJsonObject {{"file", QString::fromLatin1(row.file)},
+                             {"state", row.state},
+                             {"role", QString::fromLatin1(row.role)},
+                             {"colour", QJsonArray {colour.red(), colour.green(), colour.blue()}}});
+    }
+    QJsonArray sounds;
+    for (const QString &name : soundNames()) {
+        QJsonObject sound {{"name", name},
+                           {"files", QJsonArray::fromStringList(soundFiles(name))},
+                           {"hz", toneHz(name)},
+                           {"seconds", soundSeconds(name)}};
+        if (const ClipCategoryName *category = categoryNamed(name))
+            sound["kind"] = category->kind == ClipKind::Track ? "track" : "voice";
+        sounds.append(sound);
+    }
+    const QRect figure = figureRect();
+    const QJsonObject manifest {
+            {"movies", movies},
+            {"figureRect", QJsonArray {figure.x(), figure.y(), figure.width(), figure.height()}},
+            {"sounds", sounds}};
+    QFile file(QDir(root).filePath("test-assets.json"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(QJsonDocument(manifest).toJson()) < 0)
+        return report(error, file.fileName() + ": " + file.errorString());
+    return true;
 }
 
 bool writeToneMp3(const QString &path, double hz, double seconds, QString *error)
@@ -146,23 +224,23 @@ bool writeTree(const QString &root, QString *error)
         || !writeIcon(dir.filePath("image/tavelinclock.png"), {150, 100}, Qt::darkCyan, error))
         return false;
     for (const QString &single : {QStringLiteral("welcome"), QStringLiteral("byebee")}) {
-        if (!writeToneMp3(dir.filePath("music/" + single + ".mp3"), toneHz(single),
+        if (!writeToneMp3(dir.filePath(soundFiles(single).front()), toneHz(single),
                           soundSeconds(single), error))
             return false;
     }
+    const QString chime = soundFiles("wendro").front();
     QString why;
     if (!assetkit::writeWav(
-                dir.filePath("music/wendro.wav"),
+                dir.filePath(chime),
                 assetkit::sineTone(toneHz("wendro"), soundSeconds("wendro"), sampleRate),
                 sampleRate, 1, assetkit::WavLayout::Pcm, &why))
-        return report(error, "music/wendro.wav: " + why);
+        return report(error, chime + ": " + why);
     for (const QString &category : categories()) {
         const QString folder = "music/" + category;
         if (!dir.mkpath(folder))
             return report(error, folder + ": cannot make the folder");
-        for (const QString &clip : clipNames(category)) {
-            if (!writeToneMp3(dir.filePath(folder + "/" + clip), toneHz(category),
-                              soundSeconds(category), error))
+        for (const QString &clip : soundFiles(category)) {
+            if (!writeToneMp3(dir.filePath(clip), toneHz(category), soundSeconds(category), error))
                 return false;
         }
     }
