@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace assetkit {
@@ -230,9 +231,97 @@ QImage toArgb(const QImage &image)
                                                    : image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// The order a frame's rows are stored in: top to bottom, or the four interlace passes (every
+// eighth row from 0, every eighth from 4, every fourth from 2, every second from 1).
+std::vector<int> storedRowOrder(int height, bool interlaced)
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(height));
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            rows.push_back(y);
+        return rows;
+    }
+    const int starts[] = {0, 4, 2, 1};
+    const int steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int y = starts[pass]; y < height; y += steps[pass])
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+// GIF's LZW with no clear code before the first pixel: the stream starts with the dictionary in
+// its initial state, which the format allows. Codes grow and the dictionary is cleared exactly
+// where giflib's encoder does it, so only the leading clear code differs from what giflib writes.
+std::vector<GifByteType> lzwWithoutLeadingClear(const std::vector<GifPixelType> &pixels,
+                                                int minCodeSize)
+{
+    const int clearCode = 1 << minCodeSize;
+    const int endCode = clearCode + 1;
+    constexpr int lastCode = 4095;
+    std::vector<GifByteType> bytes;
+    uint32_t bitBuffer = 0;
+    int bitCount = 0;
+    int width = minCodeSize + 1;
+    int nextCode = endCode + 1;
+    auto put = [&](int code) {
+        bitBuffer |= uint32_t(code) << bitCount;
+        bitCount += width;
+        while (bitCount >= 8) {
+            bytes.push_back(GifByteType(bitBuffer & 0xff));
+            bitBuffer >>= 8;
+            bitCount -= 8;
+        }
+        if (nextCode >= (1 << width) && width < 12)
+            ++width;
+    };
+    std::unordered_map<uint32_t, int> dictionary; // prefix code << 8 | pixel -> code
+    if (!pixels.empty()) {
+        int current = pixels[0];
+        for (size_t i = 1; i < pixels.size(); ++i) {
+            const uint32_t key = uint32_t(current) << 8 | pixels[i];
+            const auto found = dictionary.find(key);
+            if (found != dictionary.end()) {
+                current = found->second;
+                continue;
+            }
+            put(current);
+            current = pixels[i];
+            if (nextCode >= lastCode) {
+                put(clearCode);
+                dictionary.clear();
+                nextCode = endCode + 1;
+                width = minCodeSize + 1;
+            } else {
+                dictionary.emplace(key, nextCode++);
+            }
+        }
+        put(current);
+    }
+    put(endCode);
+    if (bitCount > 0)
+        bytes.push_back(GifByteType(bitBuffer & 0xff));
+    return bytes;
+}
+
+int bitsFor(int colours)
+{
+    int bits = 1;
+    while ((1 << bits) < colours)
+        ++bits;
+    return bits;
+}
+
 } // namespace
 
 bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *error, GifStats *stats)
+{
+    return writeGif(path, frames, GifOptions(), error, stats);
+}
+
+bool writeGif(const QString &path, const QVector<GifFrame> &frames, const GifOptions &options,
+              QString *error, GifStats *stats)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -261,6 +350,14 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *err
         }
     }
     const std::vector<FramePlan> plans = planFrames(indexed, width, height);
+    if (options.loopCount && (*options.loopCount < 0 || *options.loopCount > 0xffff))
+        return fail(QStringLiteral("a loop count runs from 0 to 65535"));
+    for (int k = 0; k < frames.size(); ++k) {
+        if (!frames[k].transparency && plans[size_t(k)].restoreBackground)
+            return fail(QStringLiteral("frame %1 has no transparent colour, yet the frame after "
+                                       "it makes some of its pixels transparent")
+                                .arg(k));
+    }
 
     int gifError = 0;
     GifFileType *gif = EGifOpenFileName(path.toLocal8Bit().constData(), false, &gifError);
@@ -280,50 +377,130 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *err
         colours[i] = GifColorType {GifByteType(qRed(c)), GifByteType(qGreen(c)),
                                    GifByteType(qBlue(c))};
     }
-    ColorMapObject *colourMap = GifMakeMapObject(256, colours.data());
     EGifSetGifVersion(gif, true);
-    const bool screenOk
-            = EGifPutScreenDesc(gif, width, height, 8, transparentIndex, colourMap) == GIF_OK;
-    GifFreeMapObject(colourMap);
+    bool screenOk = false;
+    if (options.localColourTables) {
+        screenOk = EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_OK;
+    } else {
+        ColorMapObject *colourMap = GifMakeMapObject(256, colours.data());
+        screenOk = EGifPutScreenDesc(gif, width, height, 8, transparentIndex, colourMap) == GIF_OK;
+        GifFreeMapObject(colourMap);
+    }
     if (!screenOk)
         return fail(QStringLiteral("cannot write the screen descriptor"));
 
-    const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    const GifByteType loopForever[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
-        || EGifPutExtensionBlock(gif, sizeof netscape, netscape) != GIF_OK
-        || EGifPutExtensionBlock(gif, sizeof loopForever, loopForever) != GIF_OK
-        || EGifPutExtensionTrailer(gif) != GIF_OK)
-        return fail(QStringLiteral("cannot write the loop extension"));
+    if (options.loopCount) {
+        const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        const GifByteType loop[]
+                = {1, GifByteType(*options.loopCount & 0xff), GifByteType(*options.loopCount >> 8)};
+        if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
+            || EGifPutExtensionBlock(gif, sizeof netscape, netscape) != GIF_OK
+            || EGifPutExtensionBlock(gif, sizeof loop, loop) != GIF_OK
+            || EGifPutExtensionTrailer(gif) != GIF_OK)
+            return fail(QStringLiteral("cannot write the loop extension"));
+    }
 
     // The canvas as a player holds it, so each block stores exactly what differs from it.
     std::vector<int> shown(size_t(width) * height, transparentIndex);
-    std::vector<GifPixelType> row(static_cast<size_t>(width));
     for (size_t k = 0; k < plans.size(); ++k) {
         const FramePlan &plan = plans[k];
         const std::vector<int> &target = indexed[k];
-        const int delay = std::max(2, (frames[int(k)].delayMsec + 5) / 10);
-        const GifByteType control[] = {GifByteType((plan.restoreBackground ? 2 : 1) << 2 | 1),
-                                       GifByteType(delay & 0xff), GifByteType(delay >> 8),
-                                       GifByteType(transparentIndex)};
-        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof control, control) != GIF_OK)
-            return fail(QStringLiteral("cannot write a frame's control block"));
+        const bool transparency = frames[int(k)].transparency;
         const QRect &r = plan.rect;
-        if (EGifPutImageDesc(gif, r.x(), r.y(), r.width(), r.height(), false, nullptr) != GIF_OK)
-            return fail(QStringLiteral("cannot write a frame's descriptor"));
+
+        // The frame's pixels as indices of the shared palette; transparentIndex leaves a pixel as
+        // the canvas has it. Without a transparent colour every pixel is written.
+        std::vector<int> stored;
+        stored.reserve(size_t(r.width()) * r.height());
         for (int y = r.top(); y <= r.bottom(); ++y) {
             for (int x = r.left(); x <= r.right(); ++x) {
                 const size_t p = size_t(y) * width + x;
                 int index = transparentIndex;
-                if (shown[p] != target[p]) {
+                if (!transparency) {
+                    if (target[p] == transparentIndex)
+                        return fail(QStringLiteral("frame %1 has no transparent colour but does "
+                                                   "not paint all of its rectangle")
+                                            .arg(k));
+                    index = target[p];
+                    shown[p] = index;
+                } else if (shown[p] != target[p]) {
                     if (target[p] == transparentIndex)
                         return fail(QStringLiteral("internal error: a pixel left uncleared"));
                     index = target[p];
                     shown[p] = index;
                 }
-                row[size_t(x - r.left())] = GifPixelType(index);
+                stored.push_back(index);
             }
-            if (EGifPutLine(gif, row.data(), r.width()) != GIF_OK)
+        }
+
+        // A frame's own table holds the colours it stores, in the order they first appear, and
+        // its transparent colour in the last entry.
+        int storedTransparent = transparentIndex;
+        std::unique_ptr<ColorMapObject, void (*)(ColorMapObject *)> localMap(nullptr,
+                                                                             GifFreeMapObject);
+        if (options.localColourTables) {
+            std::vector<int> localOf(256, -1);
+            std::vector<GifColorType> localColours;
+            for (int &index : stored) {
+                if (index == transparentIndex)
+                    continue;
+                if (localOf[size_t(index)] < 0) {
+                    localOf[size_t(index)] = int(localColours.size());
+                    localColours.push_back(colours[size_t(index)]);
+                }
+                index = localOf[size_t(index)];
+            }
+            const int needed = std::max(2, int(localColours.size()) + (transparency ? 1 : 0));
+            const int size = 1 << bitsFor(needed);
+            localColours.resize(size_t(size), GifColorType {0, 0, 0});
+            storedTransparent = size - 1;
+            for (int &index : stored) {
+                if (index == transparentIndex)
+                    index = storedTransparent;
+            }
+            localMap.reset(GifMakeMapObject(size, localColours.data()));
+            if (!localMap)
+                return fail(QStringLiteral("cannot make a frame's colour table"));
+        }
+
+        const int delay = options.allowZeroDelay ? std::max(0, (frames[int(k)].delayMsec + 5) / 10)
+                                                 : std::max(2, (frames[int(k)].delayMsec + 5) / 10);
+        const GifByteType control[]
+                = {GifByteType((plan.restoreBackground ? 2 : 1) << 2 | (transparency ? 1 : 0)),
+                   GifByteType(delay & 0xff), GifByteType(delay >> 8),
+                   GifByteType(transparency ? storedTransparent : 0)};
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof control, control) != GIF_OK)
+            return fail(QStringLiteral("cannot write a frame's control block"));
+        if (EGifPutImageDesc(gif, r.x(), r.y(), r.width(), r.height(), options.interlaced,
+                             localMap.get())
+            != GIF_OK)
+            return fail(QStringLiteral("cannot write a frame's descriptor"));
+
+        std::vector<GifPixelType> pixels;
+        pixels.reserve(stored.size());
+        for (const int y : storedRowOrder(r.height(), options.interlaced)) {
+            for (int x = 0; x < r.width(); ++x)
+                pixels.push_back(GifPixelType(stored[size_t(y) * r.width() + x]));
+        }
+        if (options.leadingClearCode) {
+            for (int row = 0; row < r.height(); ++row) {
+                if (EGifPutLine(gif, pixels.data() + size_t(row) * r.width(), r.width()) != GIF_OK)
+                    return fail(QStringLiteral("cannot write a frame's pixels"));
+            }
+        } else {
+            // giflib has written the code size with the descriptor; the codes go in as raw
+            // sub-blocks of up to 255 bytes, then the empty block that ends them.
+            const int minCodeSize = std::max(2, localMap ? localMap->BitsPerPixel : 8);
+            const std::vector<GifByteType> codes = lzwWithoutLeadingClear(pixels, minCodeSize);
+            GifByteType block[256];
+            for (size_t at = 0; at < codes.size(); at += 255) {
+                const size_t length = std::min<size_t>(255, codes.size() - at);
+                block[0] = GifByteType(length);
+                std::copy_n(codes.begin() + long(at), length, block + 1);
+                if (EGifPutCodeNext(gif, block) != GIF_OK)
+                    return fail(QStringLiteral("cannot write a frame's pixels"));
+            }
+            if (EGifPutCodeNext(gif, nullptr) != GIF_OK)
                 return fail(QStringLiteral("cannot write a frame's pixels"));
         }
         if (plan.restoreBackground) {
