@@ -42,6 +42,15 @@ constexpr const MovieRow *movieRowOfState(int state)
     return nullptr;
 }
 
+// The movies' files, in state order.
+inline QStringList movieFiles()
+{
+    QStringList files;
+    for (const MovieRow &row : movieTable)
+        files.append(QString::fromLatin1(row.file));
+    return files;
+}
+
 // The movie of an animation state, or nullptr for a value that names no state.
 inline QMovie *movieOfState(const pet_init &pet, int state)
 {

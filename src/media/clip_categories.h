@@ -88,6 +88,15 @@ inline constexpr std::array<ClipCategoryName, std::size(clipCategories)> clipCat
     return names;
 }();
 
+// The categories' folder names under music/, in scan order.
+inline QStringList clipCategoryFolders()
+{
+    QStringList folders;
+    for (const ClipCategoryName &category : clipCategoryNames)
+        folders.append(QString::fromLatin1(category.name));
+    return folders;
+}
+
 // The category of that name, or nullptr.
 constexpr const ClipCategoryRow *clipCategory(const char *name)
 {

@@ -13,6 +13,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -478,6 +479,18 @@ def asset_folder():
     """A temporary folder holding the test asset tree, as TestAssets."""
     with tempfile.TemporaryDirectory(prefix="tavelin-e2e-") as folder:
         yield make_test_assets(folder)
+
+
+WITH_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                            "with-desktop.sh")
+
+
+def run_without_a_compositor(script, *args):
+    """Runs a test script again inside a desktop of its own that has no compositor; returns the
+    finished process, with its output."""
+    env = dict(os.environ, TAVELIN_NO_COMPOSITOR="1")
+    return subprocess.run([WITH_DESKTOP, sys.executable, os.path.abspath(script), *args],
+                          env=env, capture_output=True, text=True)
 
 
 def wait_until(predicate, timeout, interval=0.05):

@@ -2,17 +2,13 @@
 ordinary ways, a left drag still moves the window, a right-click still opens the menu, and 退出
 still says goodbye and ends with status 0; with and without a compositor."""
 
-import glob
 import os
 import struct
-import subprocess
 import sys
 import unittest
 
 import petdriver as pd
 
-WITH_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
-                            "with-desktop.sh")
 
 
 def uniform_gif(width, height, rgb, transparent):
@@ -64,19 +60,11 @@ def broken_movie(kind):
 KINDS = ["random bytes", "zero-length", "giant canvas", "every pixel clear", "one pixel"]
 
 
-def menu_is_open(pet):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pet.proc.pid)],
-                           capture_output=True, text=True)
-    return len(found.stdout.split()) > 1  # the window and the menu's popup
-
-
 def check_reachable(kind):
     with pd.asset_folder() as assets:
         data = broken_movie(kind)
-        movies = glob.glob(os.path.join(assets, "image", "*.gif"))
-        assert len(movies) == 13, movies
-        for movie in movies:
-            with open(movie, "wb") as f:
+        for movie in assets.movies:
+            with open(os.path.join(assets, movie), "wb") as f:
                 f.write(data)
         with pd.Pet(assets) as pet:
             x, y = pet.image_label_origin()
@@ -90,7 +78,7 @@ def check_reachable(kind):
 
             x, y = pet.image_label_origin()
             pd.click(x + 360, y + 300, button=3)
-            assert pd.wait_until(lambda: menu_is_open(pet), 3), "%s: no menu opened" % kind
+            assert pd.wait_until(pet.popups, 3), "%s: no menu opened" % kind
             pd.key("Up")  # from the top the highlight wraps round to the last entry, 退出
             pd.key("Return")
             status = pet.wait(timeout=10)
@@ -104,10 +92,7 @@ class BrokenMoviesTest(unittest.TestCase):
                 check_reachable(kind)
 
     def test_she_stays_reachable_without_a_compositor(self):
-        env = dict(os.environ, TAVELIN_NO_COMPOSITOR="1")
-        result = subprocess.run([WITH_DESKTOP, sys.executable, os.path.abspath(__file__),
-                                 "--without-a-compositor"], env=env, capture_output=True,
-                                text=True)
+        result = pd.run_without_a_compositor(__file__, "--without-a-compositor")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 

@@ -2,15 +2,12 @@
 the pet, with or without a compositor, and without one the desktop shows around her; on a screen
 scaled 2x she keeps her size on the desktop."""
 
-import os
 import subprocess
 import sys
 import unittest
 
 import petdriver as pd
 
-WITH_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
-                            "with-desktop.sh")
 DESKTOP_COLOUR = (48, 96, 160)
 
 
@@ -47,10 +44,7 @@ def check_without_a_compositor():
 
 class NoCompositorTest(unittest.TestCase):
     def test_the_desktop_shows_around_her(self):
-        env = dict(os.environ, TAVELIN_NO_COMPOSITOR="1")
-        result = subprocess.run([WITH_DESKTOP, sys.executable, os.path.abspath(__file__),
-                                 "--without-a-compositor"], env=env, capture_output=True,
-                                text=True)
+        result = pd.run_without_a_compositor(__file__, "--without-a-compositor")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 

@@ -315,14 +315,6 @@ MovieScript microphone()
 
 } // namespace
 
-QStringList movieFiles()
-{
-    QStringList files;
-    for (const MovieRow &row : movieTable)
-        files.append(QString::fromLatin1(row.file));
-    return files;
-}
-
 MovieScript movieScript(const QString &file)
 {
     static const QVector<std::pair<QString, std::function<MovieScript()>>> scripts {

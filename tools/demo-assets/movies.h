@@ -1,5 +1,7 @@
 #pragma once
 
+#include "character/movie_table.h" // movieFiles(): the movies to draw, in state order
+
 #include "figure.h"
 
 #include <QString>
@@ -15,8 +17,6 @@ struct MovieScript
     QVector<Pose> poses; // one per frame, in order; the movie loops from the last to the first
 };
 
-// The thirteen movies of the animation table, in state order.
-QStringList movieFiles();
 // The poses and timing of one movie.
 MovieScript movieScript(const QString &file);
 

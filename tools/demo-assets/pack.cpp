@@ -175,20 +175,12 @@ bool writeManifest(const QString &root, const QVector<PackEntry> &entries, QStri
 
 } // namespace
 
-QStringList categoryFolders()
-{
-    QStringList folders;
-    for (const ClipCategoryName &category : clipCategoryNames)
-        folders.append(QString::fromLatin1(category.name));
-    return folders;
-}
-
 bool writePack(const QString &root, PackReport *report, QString *error)
 {
     QElapsedTimer clock;
     clock.start();
     QDir dir(root);
-    for (const QString &folder : categoryFolders()) {
+    for (const QString &folder : clipCategoryFolders()) {
         if (!dir.mkpath("music/" + folder)) {
             *error = dir.filePath("music/" + folder) + ": cannot make the folder";
             return false;

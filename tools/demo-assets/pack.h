@@ -26,9 +26,6 @@ struct PackReport
     int threads = 0;
 };
 
-// The eleven category folders under music/, in the catalogue's scan order.
-QStringList categoryFolders();
-
 // Writes image/, music/ and the manifest "demo-pack.json" under root. Returns false and sets
 // *error on the first failure.
 bool writePack(const QString &root, PackReport *report, QString *error);

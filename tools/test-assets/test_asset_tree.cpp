@@ -100,10 +100,7 @@ bool writeIcon(const QString &path, const QSize &size, const QColor &colour, QSt
 
 QStringList moviePaths()
 {
-    QStringList paths;
-    for (const MovieRow &row : movieTable)
-        paths.append(QString::fromLatin1(row.file));
-    return paths;
+    return movieFiles();
 }
 
 QColor movieColour(const QString &moviePath)
@@ -122,10 +119,7 @@ QRect figureRect()
 
 QStringList categories()
 {
-    QStringList names;
-    for (const ClipCategoryName &category : clipCategoryNames)
-        names.append(QString::fromLatin1(category.name));
-    return names;
+    return clipCategoryFolders();
 }
 
 double toneHz(const QString &soundName)
