@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -276,6 +277,8 @@ private slots:
     void purgeSilencesAtOnce();
     void aNewRingReplacesTheSoundPlaying();
     void missingOrUnreadableFileIsSilent();
+    // Last: the layer says it once per process.
+    void noSoundServerIsSaidOnce();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -547,6 +550,44 @@ void PlaySoundTest::missingOrUnreadableFileIsSilent()
         loudest = std::max(loudest, std::abs(samples[i]));
     QCOMPARE(loudest, 0.0);
     QCOMPARE(listen(samples, 950).spans, 1);
+}
+
+namespace {
+
+std::mutex alarmWarningsMutex;
+QStringList alarmWarnings; // written on the ring thread
+QtMessageHandler previousHandler = nullptr;
+
+void keepAlarmWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && context.category
+        && QByteArray(context.category) == "tavelin.alarm") {
+        const std::lock_guard<std::mutex> lock(alarmWarningsMutex);
+        alarmWarnings.append(message);
+    } else
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+void PlaySoundTest::noSoundServerIsSaidOnce()
+{
+    const QString good = writeFile("good.wav", toneWav(pcm(16), 950, 0.3));
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", QFile::encodeName("unix:" + m_dir->filePath("no-server")));
+    previousHandler = qInstallMessageHandler(keepAlarmWarnings);
+    for (int ring = 0; ring < 3; ++ring) {
+        QVERIFY(sound::PlaySound(QFile::encodeName(good).constData(), sound::SND_ASYNC));
+        QTest::qWait(300); // each ring tries the server on the sound's own thread
+    }
+    qInstallMessageHandler(previousHandler);
+    if (server.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", server);
+    const std::lock_guard<std::mutex> lock(alarmWarningsMutex);
+    QCOMPARE(alarmWarnings.size(), 1);
+    QVERIFY2(alarmWarnings.first().contains("no sound server"), qPrintable(alarmWarnings.first()));
 }
 
 QTEST_GUILESS_MAIN(PlaySoundTest)
