@@ -1,6 +1,7 @@
 #include "window/TavelinMain.h"
 
 #include "character/movie_table.h"
+#include "media/clip_categories.h"
 #include "platform/asset_paths.h"
 #include "window/log_categories.h"
 
@@ -123,6 +124,22 @@ constexpr std::array<TickStep, 9> tickSteps {{
         {10, 1, 1, leftRunning},
         {11, 1, 1, leftRunning},
 }};
+
+constexpr bool tickStepsAreConsistent()
+{
+    for (const TickStep &step : tickSteps) {
+        if (!movieRowOfState(step.state) || !movieRowOfState(step.shown)
+            || !movieRowOfState(step.next))
+            return false;
+    }
+    for (const ClipCategoryRow &category : clipCategories) {
+        if (category.kind == ClipKind::Track && category.poseState >= 0
+            && !movieRowOfState(category.poseState))
+            return false;
+    }
+    return true;
+}
+static_assert(tickStepsAreConsistent(), "a tick step or track pose names a state without a movie");
 
 } // namespace
 

@@ -17,6 +17,26 @@
 #include <array>
 #include <iterator>
 
+namespace {
+
+// A row that names a state without a movie or a category that is not scanned fails to compile.
+constexpr bool hotSpotTableIsConsistent()
+{
+    for (const HotSpotRow &row : hotSpotTable) {
+        if (row.state >= 0 && !movieRowOfState(row.state))
+            return false;
+        if (row.voiceSlot
+            && (!clipCategory(row.voiceCategory)
+                || clipCategory(row.voiceCategory)->kind != ClipKind::Voice))
+            return false;
+    }
+    return true;
+}
+static_assert(hotSpotTableIsConsistent(),
+              "a hot spot names a state or voice category that is not there");
+
+} // namespace
+
 void pet_init::createHotSpots()
 {
     // One effect per hot spot, as a graphics effect belongs to a single widget. Opacity 0 draws
