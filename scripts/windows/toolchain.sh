@@ -17,6 +17,9 @@
 #   TAVELIN_WIN_WORK   scratch folder for sources and build trees (default: beside the prefix)
 #   TAVELIN_KEEP_WORK  1 keeps the scratch folder after a successful build
 set -euo pipefail
+# The whole script is one block, so bash reads all of it before running any: editing the file
+# while a long build runs cannot change what that build does.
+{
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -190,7 +193,8 @@ qtbase_configure() {
     # -prefix is where the host tools and target files are installed. Qt 5.15 builds relocatable
     # by default: the DLLs find their plugins from their own location, and qmake and the CMake
     # config files work from wherever the prefix ends up (qmake through the qt.conf below).
-    (cd "$work/build-qtbase" &&
+    # configure builds qmake with plain make; MAKEFLAGS makes that parallel too.
+    (cd "$work/build-qtbase" && export MAKEFLAGS="-j$jobs" &&
         run_logged qtbase-configure.log "$qtbase_src/configure" -prefix "$stage_dir" "${qtbase_options[@]}")
 }
 
@@ -228,7 +232,8 @@ giflib() {
     install -Dm644 "$build/gif_lib.h" "$stage_dir/include/gif_lib.h"
 }
 
-# LAME: the static library and lame/lame.h, without the command-line frontend. Debian's patch
+# LAME: the static library and lame/lame.h, without the command-line frontend. The library takes
+# in the decoder from mpglib/, which has to be built first. Debian's patch
 # adds lame.pc.in but changes only configure.in, so the .pc file is written here from it, with
 # a prefix relative to the file so it survives a move.
 lame() {
@@ -238,6 +243,7 @@ lame() {
     (cd "$build" &&
         run_logged lame.log ./configure --host="$triplet" --prefix="$stage_dir" \
             --enable-static --disable-shared --disable-frontend --disable-gtktest --disable-dependency-tracking &&
+        run_logged lame.log make -j"$jobs" -C mpglib &&
         run_logged lame.log make -j"$jobs" -C libmp3lame &&
         run_logged lame.log make -C libmp3lame install &&
         run_logged lame.log make -C include install)
@@ -276,3 +282,5 @@ for i in "${!stage_names[@]}"; do
 done
 printf 'toolchain:   %-18s %8s s\n' total "$total" >&2
 echo "$prefix"
+exit 0
+}
