@@ -13,8 +13,8 @@
 #     QT_QPA_PLATFORM=offscreen works as it does on Linux;
 #   - QtTest and qDebug write to the debugger output on Windows: QT_FORCE_STDERR_LOGGING=1 sends
 #     them to stderr instead;
-#   - Qt's offscreen platform on Windows reads fonts from QT_QPA_FONTDIR only: it points at
-#     DejaVu unless the caller set it. Without a DISPLAY the platform defaults to offscreen;
+#   - Qt's offscreen platform on Windows reads fonts from QT_QPA_FONTDIR only (no fallback to
+#     Windows' fonts): it points at WenQuanYi, else DejaVu, unless the caller set it. Without a DISPLAY the platform defaults to offscreen;
 #   - WINEPREFIX, when unset, is a prefix of our own in the temp folder, made once with wineboot
 #     with its output to /dev/null. Wine's helper processes (wineserver, services, explorer)
 #     keep the output pipes of the process that started them open, so a run under a pipe can
@@ -62,8 +62,14 @@ export WINEPATH="$winepath${WINEPATH:+;$WINEPATH}"
 # Qt's settings: the caller's QT_* first, then our defaults where the caller set none.
 export QT_PLUGIN_PATH=${QT_PLUGIN_PATH:-$(winpath "$qt_prefix/plugins")}
 export QT_FORCE_STDERR_LOGGING=${QT_FORCE_STDERR_LOGGING:-1}
-if [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
-    export QT_QPA_FONTDIR=$(winpath /usr/share/fonts/truetype/dejavu)
+# One folder, not searched below: WenQuanYi has the Chinese of the menus and Latin too.
+if [ -z "${QT_QPA_FONTDIR:-}" ]; then
+    for dir in /usr/share/fonts/truetype/wqy /usr/share/fonts/truetype/dejavu; do
+        if [ -d "$dir" ]; then
+            export QT_QPA_FONTDIR=$(winpath "$dir")
+            break
+        fi
+    done
 fi
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 while IFS= read -r name; do

@@ -1,8 +1,9 @@
 // Checks what the Windows build relies on from its Qt: the image codecs, QMovie on a GIF, a
-// widget on the offscreen platform, std::mutex from the POSIX thread model, and a media
+// widget on the offscreen platform with fonts, std::mutex from the POSIX thread model, and a media
 // service for QMediaPlayer. Prints what it finds; exits non-zero when something is missing.
 #include <QApplication>
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -36,6 +37,9 @@ int main(int argc, char **argv)
     app.processEvents();
     check(movie.isValid() && movie.currentImage().size() == QSize(1, 1), "QMovie decodes a GIF");
     check(label.isVisible() && label.windowHandle() != nullptr, "a widget shows");
+
+    const QStringList families = QFontDatabase().families();
+    check(!families.isEmpty(), QStringLiteral("fonts (%1)").arg(families.join(", ")));
 
     std::mutex mutex;
     check(mutex.try_lock(), "std::mutex");
