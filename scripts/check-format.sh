@@ -8,6 +8,6 @@ report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 if ! clang-format --dry-run --Werror "${sources[@]}" 2>"$report"; then
     echo "Not formatted to .clang-format (run clang-format -i on them):" >&2
-    grep -- '-Wclang-format-violations' "$report" | cut -d: -f1 | sort -u | sed 's/^/  /' >    grep -o '^[^:]*:' "$report" | sort -u | tr -d : | sed 's/^/  /' >&22
+    grep -e '-Wclang-format-violations' "$report" | cut -d: -f1 | sort -u | sed 's/^/  /' >&2
     exit 1
 fi
