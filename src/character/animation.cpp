@@ -128,13 +128,13 @@ constexpr std::array<TickStep, 9> tickSteps {{
 constexpr bool tickStepsAreConsistent()
 {
     for (const TickStep &step : tickSteps) {
-        if (!movieRowOfState(step.state) || !movieRowOfState(step.shown)
-            || !movieRowOfState(step.next))
+        if (!isAnimationState(step.state) || !isAnimationState(step.shown)
+            || !isAnimationState(step.next))
             return false;
     }
     for (const ClipCategoryRow &category : clipCategories) {
         if (category.kind == ClipKind::Track && category.poseState >= 0
-            && !movieRowOfState(category.poseState))
+            && !isAnimationState(category.poseState))
             return false;
     }
     return true;

@@ -23,11 +23,9 @@ namespace {
 constexpr bool hotSpotTableIsConsistent()
 {
     for (const HotSpotRow &row : hotSpotTable) {
-        if (row.state >= 0 && !movieRowOfState(row.state))
+        if (row.state >= 0 && !isAnimationState(row.state))
             return false;
-        if (row.voiceSlot
-            && (!clipCategory(row.voiceCategory)
-                || clipCategory(row.voiceCategory)->kind != ClipKind::Voice))
+        if (row.voiceCategory && !isVoiceCategory(row.voiceCategory))
             return false;
     }
     return true;

@@ -42,6 +42,17 @@ constexpr const MovieRow *movieRowOfState(int state)
     return nullptr;
 }
 
+// True for a value that names an animation state (without a pointer, so compile-time checks
+// stay constant under the sanitizers too).
+constexpr bool isAnimationState(int state)
+{
+    for (const MovieRow &row : movieTable) {
+        if (row.state == state)
+            return true;
+    }
+    return false;
+}
+
 // The movies' files, in state order.
 inline QStringList movieFiles()
 {

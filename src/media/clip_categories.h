@@ -97,6 +97,16 @@ inline QStringList clipCategoryFolders()
     return folders;
 }
 
+// True for the name of a voice category (a compile-time check without pointers).
+constexpr bool isVoiceCategory(const char *name)
+{
+    for (const ClipCategoryRow &row : clipCategories) {
+        if (row.kind == ClipKind::Voice && std::string_view(row.name) == std::string_view(name))
+            return true;
+    }
+    return false;
+}
+
 // The category of that name, or nullptr.
 constexpr const ClipCategoryRow *clipCategory(const char *name)
 {
