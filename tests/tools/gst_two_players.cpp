@@ -1,0 +1,128 @@
+// Two QMediaPlayers changing media at the soak's pace, with nothing of the program around them:
+// a voice that gets a new clip and play() every round, and a track player that every few rounds
+// gets a new track, setVolume(30) and play(), between pause/play/stop presses and the repeat
+// poll's play(). It tells whether an abort inside GStreamer needs the program at all.
+//   tavelin-gst-two-players [--rounds N] [--seed S] [--rate ROUNDS_PER_SECOND]
+//                           [--defer] [--same-media] MUSIC_DIR
+// MUSIC_DIR is a folder of MP3s in category folders (the music/ folder of the test asset tree,
+// or the tree itself). --defer holds a player's media change while the other player is loading
+// or buffering; --same-media gives a player new media only when it differs from what it has.
+// Exits 0 after the rounds.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool deferChanges = false;
+bool onlyNewMedia = false;
+
+bool busy(const QMediaPlayer &player)
+{
+    const QMediaPlayer::MediaStatus status = player.mediaStatus();
+    return status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::BufferingMedia
+            || status == QMediaPlayer::StalledMedia;
+}
+
+// setMedia, after waiting (with events running) while the other player is mid-change.
+void changeMedia(QMediaPlayer &player, const QMediaPlayer &other, const QUrl &url)
+{
+    if (onlyNewMedia && player.media().request().url() == url)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (deferChanges && busy(other) && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    player.setMedia(QUrl(url));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int rounds = 5000;
+    quint32 seed = 42;
+    double rate = 85;
+    QString dir;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == "--rounds" && i + 1 < args.size())
+            rounds = args.at(++i).toInt();
+        else if (arg == "--seed" && i + 1 < args.size())
+            seed = args.at(++i).toUInt();
+        else if (arg == "--rate" && i + 1 < args.size())
+            rate = args.at(++i).toDouble();
+        else if (arg == "--defer")
+            deferChanges = true;
+        else if (arg == "--same-media")
+            onlyNewMedia = true;
+        else
+            dir = arg;
+    }
+    if (QDir(dir).exists("music"))
+        dir = QDir(dir).filePath("music");
+    QList<QUrl> clips;
+    for (QDirIterator it(dir, {"*.mp3"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        clips << QUrl::fromLocalFile(QFileInfo(it.next()).absoluteFilePath());
+    if (dir.isEmpty() || clips.size() < 2 || rounds <= 0 || rate <= 0) {
+        std::fprintf(stderr, "usage: tavelin-gst-two-players [--rounds N] [--seed S] "
+                             "[--rate R] [--defer] [--same-media] MUSIC_DIR (with MP3s)\n");
+        return 2;
+    }
+    std::sort(clips.begin(), clips.end());
+
+    QMediaPlayer voice;
+    QMediaPlayer track;
+    voice.setVolume(70);
+    QRandomGenerator random(seed);
+    bool barShown = false;
+    bool mayRepeat = false;
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < rounds; ++round) {
+        // A hot-spot click: the next voice clip.
+        changeMedia(voice, track, clips.at(random.bounded(clips.size())));
+        voice.play();
+        // A track from the menu, one round in four.
+        if (random.bounded(4) == 0) {
+            changeMedia(track, voice, clips.at(random.bounded(clips.size())));
+            track.setVolume(30);
+            track.play();
+            barShown = mayRepeat = true;
+        }
+        // A track-bar button while the bar is shown: play, pause, stop, hide, exit.
+        if (barShown) {
+            switch (random.bounded(5)) {
+            case 0: mayRepeat = true; track.play(); break;
+            case 1: mayRepeat = false; track.pause(); break;
+            case 2: mayRepeat = false; track.stop(); break;
+            case 3: barShown = false; break;
+            default: barShown = mayRepeat = false; track.stop(); break;
+            }
+        }
+        // The repeat poll.
+        if (mayRepeat && track.position() == track.duration())
+            track.play();
+        // Events until this round's time is up.
+        const qint64 due = qint64((round + 1) * 1000.0 / rate);
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (clock.elapsed() < due)
+                QThread::msleep(1);
+        } while (clock.elapsed() < due);
+    }
+    voice.stop();
+    track.stop();
+    std::printf("gst_two_players_rounds %d in %.1f s\n", rounds, clock.elapsed() / 1000.0);
+    return 0;
+}
