@@ -2,13 +2,16 @@
 // a voice that gets a new clip and play() every round, and a track player that every few rounds
 // gets a new track, setVolume(30) and play(), between pause/play/stop presses and the repeat
 // poll's play(). It tells whether an abort inside GStreamer needs the program at all.
-//   tavelin-gst-two-players [--rounds N] [--seed S] [--rate ROUNDS_PER_SECOND]
-//                           [--defer] [--same-media] MUSIC_DIR
+//   tavelin-gst-two-players [--rounds N] [--seed S] [--rate ROUNDS_PER_SECOND] [--gap MSEC]
+//                           [--gui] [--defer] [--same-media] MUSIC_DIR
 // MUSIC_DIR is a folder of MP3s in category folders (the music/ folder of the test asset tree,
-// or the tree itself). --defer holds a player's media change while the other player is loading
+// or the tree itself). --rate 0 runs the rounds as fast as they go, with one pass of the event
+// loop each, as the soak does. --gap keeps the main thread busy that long between the voice and
+// the track, as the soak's menu building does (1 ms). --gui makes a QGuiApplication. --defer holds a player's media change while the other player is loading
 // or buffering; --same-media gives a player new media only when it differs from what it has.
 // Exits 0 after the rounds.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -48,12 +51,17 @@ void changeMedia(QMediaPlayer &player, const QMediaPlayer &other, const QUrl &ur
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    bool gui = false;
+    for (int i = 1; i < argc; ++i)
+        gui = gui || QByteArray(argv[i]) == "--gui";
+    QScopedPointer<QCoreApplication> app(gui ? new QGuiApplication(argc, argv)
+                                             : new QCoreApplication(argc, argv));
     int rounds = 5000;
     quint32 seed = 42;
     double rate = 85;
+    int gapMsec = 1;
     QString dir;
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == "--rounds" && i + 1 < args.size())
@@ -62,6 +70,10 @@ int main(int argc, char **argv)
             seed = args.at(++i).toUInt();
         else if (arg == "--rate" && i + 1 < args.size())
             rate = args.at(++i).toDouble();
+        else if (arg == "--gap" && i + 1 < args.size())
+            gapMsec = args.at(++i).toInt();
+        else if (arg == "--gui")
+            continue;
         else if (arg == "--defer")
             deferChanges = true;
         else if (arg == "--same-media")
@@ -74,7 +86,7 @@ int main(int argc, char **argv)
     QList<QUrl> clips;
     for (QDirIterator it(dir, {"*.mp3"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         clips << QUrl::fromLocalFile(QFileInfo(it.next()).absoluteFilePath());
-    if (dir.isEmpty() || clips.size() < 2 || rounds <= 0 || rate <= 0) {
+    if (dir.isEmpty() || clips.size() < 2 || rounds <= 0 || rate < 0) {
         std::fprintf(stderr, "usage: tavelin-gst-two-players [--rounds N] [--seed S] "
                              "[--rate R] [--defer] [--same-media] MUSIC_DIR (with MP3s)\n");
         return 2;
@@ -93,6 +105,11 @@ int main(int argc, char **argv)
         // A hot-spot click: the next voice clip.
         changeMedia(voice, track, clips.at(random.bounded(clips.size())));
         voice.play();
+        // The menu being built.
+        QElapsedTimer gap;
+        gap.start();
+        while (gap.elapsed() < gapMsec) {
+        }
         // A track from the menu, one round in four.
         if (random.bounded(4) == 0) {
             changeMedia(track, voice, clips.at(random.bounded(clips.size())));
@@ -113,13 +130,13 @@ int main(int argc, char **argv)
         // The repeat poll.
         if (mayRepeat && track.position() == track.duration())
             track.play();
-        // Events until this round's time is up.
-        const qint64 due = qint64((round + 1) * 1000.0 / rate);
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (clock.elapsed() < due)
-                QThread::msleep(1);
-        } while (clock.elapsed() < due);
+        // Events, then (when paced) more of them until this round's time is up.
+        QCoreApplication::processEvents();
+        const qint64 due = rate > 0 ? qint64((round + 1) * 1000.0 / rate) : 0;
+        while (clock.elapsed() < due) {
+            QThread::msleep(1);
+            QCoreApplication::processEvents();
+        }
     }
     voice.stop();
     track.stop();
