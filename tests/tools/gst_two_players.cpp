@@ -2,6 +2,11 @@
 // a voice that gets a new clip and play() every round, and a track player that every few rounds
 // gets a new track, setVolume(30) and play(), between pause/play/stop presses and the repeat
 // poll's play(). It tells whether an abort inside GStreamer needs the program at all.
+// The soak's aborts are the stack protector finding a frame of the main thread overwritten, in
+// whatever deep call the main thread was making at the time (GStreamer's state change, Qt's image
+// conversion): something else wrote into the main thread's stack. So while the main thread waits
+// here, the stack below it is filled with a pattern and checked afterwards: a byte changed there
+// was written by another thread, and the program aborts saying where.
 //   tavelin-gst-two-players [--rounds N] [--seed S] [--rate ROUNDS_PER_SECOND] [--gap MSEC]
 //                           [--gui] [--defer] [--same-media] MUSIC_DIR
 // MUSIC_DIR is a folder of MP3s in category folders (the music/ folder of the test asset tree,
@@ -22,8 +27,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// Fills the stack below the caller with a pattern, waits (busy or asleep), and aborts if anything
+// changed the pattern meanwhile: this thread's own calls during the wait go deeper than the zone.
+__attribute__((noinline)) void watchStack(int msec, bool busy)
+{
+    constexpr int zoneBytes = 256 * 1024;
+    volatile unsigned char zone[zoneBytes];
+    for (int i = 0; i < zoneBytes; ++i)
+        zone[i] = 0xa5;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < msec) {
+        if (!busy)
+            QThread::usleep(500);
+    }
+    for (int i = 0; i < zoneBytes; ++i) {
+        if (zone[i] != 0xa5) {
+            std::fprintf(stderr, "stray write into the main thread's stack: %d bytes below the "
+                                 "watcher's frame top, byte 0x%02x\n", zoneBytes - i, zone[i]);
+            std::abort();
+        }
+    }
+}
 
 bool deferChanges = false;
 bool onlyNewMedia = false;
@@ -106,10 +135,7 @@ int main(int argc, char **argv)
         changeMedia(voice, track, clips.at(random.bounded(clips.size())));
         voice.play();
         // The menu being built.
-        QElapsedTimer gap;
-        gap.start();
-        while (gap.elapsed() < gapMsec) {
-        }
+        watchStack(gapMsec, true);
         // A track from the menu, one round in four.
         if (random.bounded(4) == 0) {
             changeMedia(track, voice, clips.at(random.bounded(clips.size())));
@@ -134,7 +160,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const qint64 due = rate > 0 ? qint64((round + 1) * 1000.0 / rate) : 0;
         while (clock.elapsed() < due) {
-            QThread::msleep(1);
+            watchStack(1, false);
             QCoreApplication::processEvents();
         }
     }
