@@ -4,6 +4,8 @@
 // choices, track-bar presses, alarms. A crash ends it with a non-zero status; how often that
 // happens over many runs is for bench/soak-abort-rate.sh to count.
 //   bench_soak [ROUNDS]
+// TAVELIN_SOAK_NO_ALARMS=1 leaves the alarms out (the random draws stay the same), to tell
+// whether a fault needs them.
 #include "asset_dir.h"
 #include "bench_report.h"
 #include "window/TavelinMain.h"
@@ -62,7 +64,8 @@ void oneRound(pet_init &pet, QRandomGenerator &random, Done &done)
     }
     pet.testtt();
 
-    if (random.bounded(10) == 0) {
+    static const bool noAlarms = qEnvironmentVariableIntValue("TAVELIN_SOAK_NO_ALARMS") == 1;
+    if (random.bounded(10) == 0 && !noAlarms) {
         // An alarm an hour from now, cancelled at once: it never rings.
         const QTime inAnHour = QTime::currentTime().addSecs(3600);
         pet.clock();
