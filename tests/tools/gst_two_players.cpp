@@ -5,8 +5,10 @@
 // The soak's aborts are the stack protector finding a frame of the main thread overwritten, in
 // whatever deep call the main thread was making at the time (GStreamer's state change, Qt's image
 // conversion): something else wrote into the main thread's stack. So while the main thread waits
-// here, the stack below it is filled with a pattern and checked afterwards: a byte changed there
-// was written by another thread, and the program aborts saying where.
+// here, and for a millisecond after every call on a player, the stack below it is filled with a
+// pattern and checked afterwards: a byte changed there was written by another thread, and the
+// program aborts saying where. (The soak's corrupted words lay 1.6 to 1.9 KiB below main's frame,
+// and the one bit changed each time was the top bit of a 64-bit word.)
 //   tavelin-gst-two-players [--rounds N] [--seed S] [--rate ROUNDS_PER_SECOND] [--gap MSEC]
 //                           [--gui] [--defer] [--same-media] MUSIC_DIR
 // MUSIC_DIR is a folder of MP3s in category folders (the music/ folder of the test asset tree,
@@ -35,7 +37,7 @@ namespace {
 // changed the pattern meanwhile: this thread's own calls during the wait go deeper than the zone.
 __attribute__((noinline)) void watchStack(int msec, bool busy)
 {
-    constexpr int zoneBytes = 256 * 1024;
+    constexpr int zoneBytes = 16 * 1024;
     volatile unsigned char zone[zoneBytes];
     for (int i = 0; i < zoneBytes; ++i)
         zone[i] = 0xa5;
@@ -52,6 +54,14 @@ __attribute__((noinline)) void watchStack(int msec, bool busy)
             std::abort();
         }
     }
+}
+
+// A call on a player, then a watch of the stack it used.
+template<typename Call>
+void watched(Call call)
+{
+    call();
+    watchStack(1, true);
 }
 
 bool deferChanges = false;
@@ -73,7 +83,7 @@ void changeMedia(QMediaPlayer &player, const QMediaPlayer &other, const QUrl &ur
     waited.start();
     while (deferChanges && busy(other) && waited.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    player.setMedia(QUrl(url));
+    watched([&] { player.setMedia(QUrl(url)); });
 }
 
 } // namespace
@@ -133,29 +143,29 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         // A hot-spot click: the next voice clip.
         changeMedia(voice, track, clips.at(random.bounded(clips.size())));
-        voice.play();
+        watched([&] { voice.play(); });
         // The menu being built.
         watchStack(gapMsec, true);
         // A track from the menu, one round in four.
         if (random.bounded(4) == 0) {
             changeMedia(track, voice, clips.at(random.bounded(clips.size())));
-            track.setVolume(30);
-            track.play();
+            watched([&] { track.setVolume(30); });
+            watched([&] { track.play(); });
             barShown = mayRepeat = true;
         }
         // A track-bar button while the bar is shown: play, pause, stop, hide, exit.
         if (barShown) {
             switch (random.bounded(5)) {
-            case 0: mayRepeat = true; track.play(); break;
-            case 1: mayRepeat = false; track.pause(); break;
-            case 2: mayRepeat = false; track.stop(); break;
+            case 0: mayRepeat = true; watched([&] { track.play(); }); break;
+            case 1: mayRepeat = false; watched([&] { track.pause(); }); break;
+            case 2: mayRepeat = false; watched([&] { track.stop(); }); break;
             case 3: barShown = false; break;
-            default: barShown = mayRepeat = false; track.stop(); break;
+            default: barShown = mayRepeat = false; watched([&] { track.stop(); }); break;
             }
         }
         // The repeat poll.
         if (mayRepeat && track.position() == track.duration())
-            track.play();
+            watched([&] { track.play(); });
         // Events, then (when paced) more of them until this round's time is up.
         QCoreApplication::processEvents();
         const qint64 due = rate > 0 ? qint64((round + 1) * 1000.0 / rate) : 0;
