@@ -14,8 +14,9 @@
 // MUSIC_DIR is a folder of MP3s in category folders (the music/ folder of the test asset tree,
 // or the tree itself). --rate 0 runs the rounds as fast as they go, with one pass of the event
 // loop each, as the soak does. --gap keeps the main thread busy that long between the voice and
-// the track, as the soak's menu building does (1 ms). --gui makes a QGuiApplication. --defer holds a player's media change while the other player is loading
-// or buffering; --same-media gives a player new media only when it differs from what it has.
+// the track, as the soak's menu building does (1 ms). --gui makes a QGuiApplication. --defer holds
+// a player's media change while the other player is loading or buffering; --same-media gives a
+// player new media only when it differs from what it has.
 // Exits 0 after the rounds.
 #include <QCoreApplication>
 #include <QGuiApplication>
