@@ -50,16 +50,17 @@ __attribute__((noinline)) void watchStack(int msec, bool busy)
     }
     for (int i = 0; i < zoneBytes; ++i) {
         if (zone[i] != 0xa5) {
-            std::fprintf(stderr, "stray write into the main thread's stack: %d bytes below the "
-                                 "watcher's frame top, byte 0x%02x\n", zoneBytes - i, zone[i]);
+            std::fprintf(stderr,
+                         "stray write into the main thread's stack: %d bytes below the "
+                         "watcher's frame top, byte 0x%02x\n",
+                         zoneBytes - i, zone[i]);
             std::abort();
         }
     }
 }
 
 // A call on a player, then a watch of the stack it used.
-template<typename Call>
-void watched(Call call)
+template<typename Call> void watched(Call call)
 {
     call();
     watchStack(1, true);
@@ -127,8 +128,9 @@ int main(int argc, char **argv)
     for (QDirIterator it(dir, {"*.mp3"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         clips << QUrl::fromLocalFile(QFileInfo(it.next()).absoluteFilePath());
     if (dir.isEmpty() || clips.size() < 2 || rounds <= 0 || rate < 0) {
-        std::fprintf(stderr, "usage: tavelin-gst-two-players [--rounds N] [--seed S] "
-                             "[--rate R] [--defer] [--same-media] MUSIC_DIR (with MP3s)\n");
+        std::fprintf(stderr,
+                     "usage: tavelin-gst-two-players [--rounds N] [--seed S] "
+                     "[--rate R] [--defer] [--same-media] MUSIC_DIR (with MP3s)\n");
         return 2;
     }
     std::sort(clips.begin(), clips.end());
@@ -157,11 +159,25 @@ int main(int argc, char **argv)
         // A track-bar button while the bar is shown: play, pause, stop, hide, exit.
         if (barShown) {
             switch (random.bounded(5)) {
-            case 0: mayRepeat = true; watched([&] { track.play(); }); break;
-            case 1: mayRepeat = false; watched([&] { track.pause(); }); break;
-            case 2: mayRepeat = false; watched([&] { track.stop(); }); break;
-            case 3: barShown = false; break;
-            default: barShown = mayRepeat = false; watched([&] { track.stop(); }); break;
+            case 0:
+                mayRepeat = true;
+                watched([&] { track.play(); });
+                break;
+            case 1:
+                mayRepeat = false;
+                watched([&] { track.pause(); });
+                break;
+            case 2:
+                mayRepeat = false;
+                watched([&] { track.stop(); });
+                break;
+            case 3:
+                barShown = false;
+                break;
+            default:
+                barShown = mayRepeat = false;
+                watched([&] { track.stop(); });
+                break;
             }
         }
         // The repeat poll.
