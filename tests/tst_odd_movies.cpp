@@ -4,6 +4,7 @@
 // layout puts them, and keeps her reachable.
 #include "asset_dir.h"
 #include "gif_writer.h"
+#include "noise_patch.h"
 #include "window/TavelinMain.h"
 #include "window/painted_shape.h"
 
@@ -107,20 +108,7 @@ QImage drawFrame(const OddKind &kind, int frame)
             QRect(body.left() + side / 2 + frame * side, body.top() + side / 2, side, side),
             QColor(markColours[frame % 3]));
     painter.end();
-    // A patch of noise in four colours, the same in every frame: enough codes that the LZW
-    // dictionary fills up and is cleared in the middle of the first frame's stream. It lies below
-    // the mark.
-    static const QRgb noiseColours[]
-            = {qRgb(10, 10, 10), qRgb(90, 30, 160), qRgb(230, 120, 0), qRgb(0, 200, 220)};
-    const QRect patch(body.left() + body.width() / 8, body.top() + body.height() / 2,
-                      qMin(body.width() * 3 / 4, 200), qMin(body.height() / 3, 100));
-    quint32 noise = 20260101;
-    for (int y = patch.top(); y <= patch.bottom(); ++y) {
-        for (int x = patch.left(); x <= patch.right(); ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            image.setPixel(x, y, noiseColours[noise >> 30]);
-        }
-    }
+    testsupport::paintNoisePatch(image, body);
     return image;
 }
 
