@@ -17,6 +17,11 @@ bool isNeeded()
     return QX11Info::isPlatformX11();
 }
 
+bool needsExactShape()
+{
+    return QX11Info::isPlatformX11() && !QX11Info::isCompositingManagerRunning();
+}
+
 bool apply(QWidget *window, const QRegion &shape)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
