@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Counts the instructions of the idle loop with callgrind, the pet and the floor side by side on
 # each pack: both run under valgrind, instrumentation starts once the idle movie plays and stops after
-# a while, and each program's counts go to OUT/NAME.callgrind. Prints instructions per idle frame
-# (per call of QMoviePrivate::_q_loadNextFrame) and the top functions. Run it inside
-# scripts/with-desktop.sh.
+# a while, and each program's counts go to OUT/NAME.callgrind.1. Prints each program's instructions
+# over that same stretch of time and its top functions (self cost). Run it inside
+# scripts/with-desktop.sh; TAVELIN_NO_COMPOSITOR=1 for a desktop without a compositor.
 #   bench/profile_idle.sh BUILD OUT PACK_NAME=PACK...
 set -euo pipefail
 build=$(realpath "$1")
@@ -38,29 +38,21 @@ sleep 5
 for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 python3 - "$out" "${names[@]}" <<'PY'
-import os, re, subprocess, sys
+import os, subprocess, sys
 out = sys.argv[1]
 for name in sys.argv[2:]:
     path = "%s/%s.callgrind.1" % (out, name)
     if not os.path.exists(path):
         print("== %s: no counts" % name)
         continue
-    ids, frames, total, pending = {}, 0, 0, None
+    total = 0
     for line in open(path, errors="replace"):
-        m = re.match(r"c?fn=\((\d+)\)(?: (.*))?", line)
-        if m:
-            if m.group(2):
-                ids[m.group(1)] = m.group(2)
-            pending = ids.get(m.group(1), "") if line.startswith("cfn") else None
-        elif line.startswith("calls=") and pending and "_q_loadNextFrame" in pending:
-            frames += int(line.split("=")[1].split()[0])
-        elif line.startswith("summary:") or line.startswith("totals:"):
+        if line.startswith("summary:") or line.startswith("totals:"):
             total = int(line.split()[1])
     top = subprocess.run(["callgrind_annotate", "--inclusive=no", path], capture_output=True,
                          text=True).stdout.splitlines()
     start = next((i for i, l in enumerate(top) if "file:function" in l), 0)
-    print("== %s: %d instructions, %d frames, %.2f M instructions per frame"
-          % (name, total, frames, total / max(1, frames) / 1e6))
+    print("== %s: %.1f M instructions" % (name, total / 1e6))
     for line in top[start + 2:start + 14]:
         print("   " + line.strip()[:150])
 PY

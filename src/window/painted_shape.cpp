@@ -114,10 +114,15 @@ QRegion paintedCells(const QImage &frame, const QRect &within, int cell)
 
 bool paintsTooLittleToClick(const QRegion &painted)
 {
+    // Each rectangle holds a pixel at least, so a long region needs no sum (a dithered frame's
+    // exact region has tens of thousands of them, and this runs at every frame).
+    const qint64 enough = qint64(minimumClickableSide) * minimumClickableSide;
+    if (painted.rectCount() >= enough)
+        return false;
     qint64 area = 0;
     for (const QRect &rect : painted)
         area += qint64(rect.width()) * rect.height();
-    return area < qint64(minimumClickableSide) * minimumClickableSide;
+    return area < enough;
 }
 
 void pet_init::setUpWindowShape()

@@ -30,6 +30,13 @@ std::vector<xcb_rectangle_t> deviceRectangles(const QWidget *window, const QRegi
     const qreal ratio = window->devicePixelRatioF();
     std::vector<xcb_rectangle_t> rectangles;
     rectangles.reserve(size_t(shape.rectCount()));
+    if (ratio == 1.0) {
+        // The common case, and the one a dithered edge makes long: no rounding needed.
+        for (const QRect &rect : shape)
+            rectangles.push_back({int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                                  uint16_t(rect.height())});
+        return rectangles;
+    }
     for (const QRect &rect : shape) {
         const int left = int(std::floor(rect.left() * ratio));
         const int top = int(std::floor(rect.top() * ratio));
