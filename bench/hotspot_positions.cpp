@@ -1,5 +1,6 @@
 // Prints where the nine active hot spots lie in the pet window built in the working directory,
-// one line each: name, then the centre's x and y in window coordinates.
+// one line each: name, then the centre's x and y in window coordinates; first a line "label X Y"
+// with where the image label's top left corner lies.
 #include "window/TavelinMain.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
                {"earright", pet.earright_button}, {"laugh", pet.laugh_button},
                {"talk1", pet.talk1_button},       {"angry", pet.angry_button},
                {"talk2", pet.talk2_button}};
+    const QPoint label = pet.giflabel->mapTo(&pet, QPoint(0, 0));
+    std::printf("label %d %d\n", label.x(), label.y());
     for (const auto &[name, button] : spots) {
         const QPoint centre = button->mapTo(&pet, button->rect().center());
         std::printf("%s %d %d\n", name, centre.x(), centre.y());

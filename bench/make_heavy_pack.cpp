@@ -1,7 +1,9 @@
 // Writes an asset tree whose movies are what a user exports from an editor: every frame of every
 // movie covers the whole 720x600 canvas and changes everywhere, so nothing can be skipped when
-// decoding. The sounds are those of the test asset tree.
-//   tavelin-heavy-pack FOLDER [FRAMES]
+// decoding. With --dithered, every frame is a dithered figure instead (bench/dithered_frames.h):
+// its outline is tens of thousands of pixel runs. The sounds are those of the test asset tree.
+//   tavelin-heavy-pack FOLDER [FRAMES] [--dithered]
+#include "dithered_frames.h"
 #include "gif_writer.h"
 #include "test_asset_tree.h"
 
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -38,12 +41,20 @@ QImage heavyFrame(int movie, int frame, int frames)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: tavelin-heavy-pack FOLDER [FRAMES]\n");
+    QStringList args;
+    bool dithered = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dithered") == 0)
+            dithered = true;
+        else
+            args.push_back(QString::fromLocal8Bit(argv[i]));
+    }
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: tavelin-heavy-pack FOLDER [FRAMES] [--dithered]\n");
         return 2;
     }
-    const QString root = QString::fromLocal8Bit(argv[1]);
-    const int frames = argc > 2 ? std::atoi(argv[2]) : 12;
+    const QString root = args[0];
+    const int frames = args.size() > 1 ? args[1].toInt() : 12;
     QString error;
     if (!testassets::writeTree(root, &error)) {
         std::fprintf(stderr, "tavelin-heavy-pack: %s\n", qPrintable(error));
@@ -53,7 +64,7 @@ int main(int argc, char **argv)
     for (int m = 0; m < movies.size(); ++m) {
         QVector<assetkit::GifFrame> gif;
         for (int f = 0; f < frames; ++f)
-            gif.push_back({heavyFrame(m, f, frames), 80});
+            gif.push_back({dithered ? ditheredFrame(m, f, frames) : heavyFrame(m, f, frames), 80});
         if (!assetkit::writeGif(QDir(root).filePath(movies[m]), gif, &error)) {
             std::fprintf(stderr, "tavelin-heavy-pack: %s\n", qPrintable(error));
             return 1;

@@ -1,6 +1,12 @@
 """Process-level figures of the real program against the floor program, measured side by side:
-start-up, idle CPU and memory with the demo and the heavy pack, and idle again after a burst of
-interrupted reactions. Runs inside scripts/with-desktop.sh (bench/run sees to that)."""
+start-up, idle CPU and memory with the demo, heavy and dithered packs (alone and with a two-core
+build running beside them), the time from a click to the reaction's first frame on screen, and
+idle again after a burst of interrupted reactions. Each figure with a budget says whether it is
+met. Runs inside scripts/with-desktop.sh (bench/run sees to that, once with a compositor and once
+without).
+  measure.py BUILD DEMO HEAVY DITHERED
+  TAVELIN_BENCH_SECTIONS=idle,build,startup,click,burst   what to measure (all by default)
+  TAVELIN_BENCH_PROGRAM=PATH                              another build of the pet"""
 
 import os
 import statistics
@@ -11,11 +17,16 @@ import time
 BUILD = os.path.abspath(sys.argv[1])
 DEMO_PACK = os.path.abspath(sys.argv[2])
 HEAVY_PACK = os.path.abspath(sys.argv[3])
-RUNS = int(os.environ.get("TAVELIN_BENCH_RUNS", "3"))
-IDLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_IDLE_SECONDS", "20"))
+DITHERED_PACK = os.path.abspath(sys.argv[4])
+RUNS = int(os.environ.get("TAVELIN_BENCH_RUNS", "5"))
+IDLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_IDLE_SECONDS", "30"))
 IDLE_SETTLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_SETTLE_SECONDS", "10"))
+SECTIONS = os.environ.get("TAVELIN_BENCH_SECTIONS", "startup,idle,build,click,burst").split(",")
+COMPOSITOR = os.environ.get("TAVELIN_NO_COMPOSITOR", "0") != "1"
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-PROGRAM = os.path.join(BUILD, "src", "tavelin")
+PROGRAM = os.environ.get("TAVELIN_BENCH_PROGRAM") or os.path.join(BUILD, "src", "tavelin")
+CLICK = os.path.join(BUILD, "bench", "tavelin-click-to-frame")
 FLOOR = os.path.join(BUILD, "bench", "tavelin-floor-movie")
 FIRST_FRAME = os.path.join(BUILD, "bench", "tavelin-first-frame")
 HOTSPOTS = os.path.join(BUILD, "bench", "tavelin-hotspot-positions")
@@ -47,6 +58,9 @@ def quiet_env():
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
     env["PULSE_SINK"] = "quietsink"
+    # The pet turns Qt's OpenGL integration off on X11; the floor must too, so both map the same
+    # libraries and their memory compares like for like.
+    env["QT_XCB_GL_INTEGRATION"] = "none"
     return env
 
 
@@ -109,25 +123,104 @@ def startup(pack, name):
     report("startup_%s" % name, statistics.median(pet), "ms", statistics.median(floor))
 
 
-def idle(pack, name):
-    pet_cpu, pet_rss, floor_cpu, floor_rss = [], [], [], []
+def verdict(value, budget):
+    return "   budget <= %.2f %s" % (budget, "met" if value <= budget else "MISSED")
+
+
+def report_ratios(name, pet, floor, budget):
+    """A CPU figure over RUNS runs: the medians, and the median of the per-run ratios with their
+    spread (lowest and highest)."""
+    ratios = [p / f if f else float("inf") for p, f in zip(pet, floor)]
+    ratio = statistics.median(ratios)
+    print("%-40s %10.2f %%core   floor %.2f %%core   ratio %.2f (spread %.2f-%.2f over %d runs)%s"
+          % (name, statistics.median(pet), statistics.median(floor), ratio, min(ratios),
+             max(ratios), len(ratios), verdict(ratio, budget)), flush=True)
+
+
+def start_build_load():
+    """A two-core build beside the programs: two compilers that compile one of the pet's sources
+    over and over."""
+    flags = subprocess.run(["pkg-config", "--cflags", "Qt5Widgets", "Qt5Multimedia"],
+                           capture_output=True, text=True, check=True).stdout
+    compile_once = "c++ -std=c++17 -O2 -fPIC %s -I%s/src -c %s/src/character/animation.cpp " \
+                   "-o /dev/null" % (flags.strip(), SOURCE, SOURCE)
+    return [subprocess.Popen(["sh", "-c", "while :; do %s; done" % compile_once],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True) for _ in range(2)]
+
+
+def stop_build_load(load):
+    for proc in load:
+        os.killpg(proc.pid, 9)
+        proc.wait()
+
+
+def idle(packs, beside_a_build):
+    """Every pack's pet and a floor beside each, all side by side in each run, so every ratio is
+    taken under the same load."""
+    condition = "build" if beside_a_build else ("compositor" if COMPOSITOR else "no_compositor")
+    budget = 1.10 if beside_a_build else 1.00
+    figures = {name: ([], [], [], []) for name, _ in packs}
+    for _ in range(RUNS):
+        load = start_build_load() if beside_a_build else []
+        procs = []
+        for name, pack in packs:
+            procs.append(start([PROGRAM], pack))
+            procs.append(start([FLOOR, "image/main.gif", "--cache"], pack))
+        # Once each has played its idle movie through: the pet shows it after its 2 s greeting,
+        # and either decodes the movie's frames once, in its first loop.
+        measured = idle_figures(procs, IDLE_SETTLE_SECONDS, IDLE_SECONDS)
+        for i, (name, _) in enumerate(packs):
+            (cpu, rss), (fcpu, frss) = measured[2 * i], measured[2 * i + 1]
+            for values, value in zip(figures[name], (cpu, fcpu, rss, frss)):
+                values.append(value)
+        for proc in procs:
+            stop(proc)
+        stop_build_load(load)
+    for name, _ in packs:
+        pet_cpu, floor_cpu, pet_rss, floor_rss = figures[name]
+        report_ratios("idle_cpu_%s_%s" % (condition, name), pet_cpu, floor_cpu, budget)
+        if beside_a_build:
+            continue
+        rss = statistics.median(pet_rss)
+        line = "%-40s %10.2f MiB   floor %.2f MiB   ratio %.2f" % (
+            "idle_rss_%s_%s" % (condition, name), rss, statistics.median(floor_rss),
+            rss / statistics.median(floor_rss))
+        if name == "demo":
+            line += verdict(rss, 64)
+        print(line, flush=True)
+        report("idle_rss_over_floor_%s_%s" % (condition, name),
+               rss - statistics.median(floor_rss), "MiB")
+
+
+def click_to_first_frame(pack, name):
+    """A click on the laugh spot of a pet that has shown only its greeting and idle movie: the
+    milliseconds until the laugh's first frame is on screen, against that frame's interval."""
+    delays, intervals = [], []
     for _ in range(RUNS):
         pet = start([PROGRAM], pack)
-        floor = start([FLOOR, "image/main.gif", "--cache"], pack)
-        # Both side by side, once each has played its idle movie through: the pet shows it after
-        # its 2 s greeting, and either decodes the movie's frames once, in its first loop.
-        (cpu, rss), (fcpu, frss) = idle_figures([pet, floor], IDLE_SETTLE_SECONDS, IDLE_SECONDS)
-        pet_cpu.append(cpu)
-        pet_rss.append(rss)
-        floor_cpu.append(fcpu)
-        floor_rss.append(frss)
+        x0, y0 = window_origin(pet)
+        centres = hotspot_centres(pack)
+        time.sleep(5)
+        lx, ly = centres["label"]
+        cx, cy = centres["laugh"]
+        out = subprocess.run([CLICK, str(x0 + cx), str(y0 + cy), str(x0 + lx), str(y0 + ly),
+                              "image/ao.gif", "image/main.gif"], cwd=pack, env=quiet_env(),
+                             capture_output=True, text=True)
         stop(pet)
-        stop(floor)
-    report("idle_cpu_%s" % name, statistics.median(pet_cpu), "%core",
-           statistics.median(floor_cpu))
-    report("idle_rss_%s" % name, statistics.median(pet_rss), "MiB", statistics.median(floor_rss))
-    report("idle_rss_over_floor_%s" % name,
-           statistics.median(pet_rss) - statistics.median(floor_rss), "MiB")
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+        if out.returncode != 0:
+            print("%-40s %10s %s" % ("click_to_first_frame_%s" % name, "failed",
+                                     out.stderr.strip()), flush=True)
+            return
+        delay, interval = out.stdout.split()
+        delays.append(float(delay))
+        intervals.append(float(interval))
+    interval = statistics.median(intervals)
+    print("%-40s %10.2f ms   spread %.1f-%.1f over %d runs   one frame interval %.0f ms%s"
+          % ("click_to_first_frame_%s" % name, statistics.median(delays), min(delays),
+             max(delays), len(delays), interval, verdict(statistics.median(delays), interval)),
+          flush=True)
 
 
 def burst(pack, name):
@@ -158,13 +251,24 @@ def burst(pack, name):
 
 
 def main():
-    packs = [("demo", DEMO_PACK), ("heavy", HEAVY_PACK)]
-    for name, pack in packs:
-        startup(pack, name)
-    for name, pack in packs:
-        idle(pack, name)
-    for name, pack in packs:
-        burst(pack, name)
+    packs = [("demo", DEMO_PACK), ("heavy", HEAVY_PACK), ("dithered", DITHERED_PACK)]
+    print("# %s; load average %s" % ("compositor" if COMPOSITOR else "no compositor",
+                                     " ".join("%.1f" % v for v in os.getloadavg())), flush=True)
+    if "startup" in SECTIONS:
+        for name, pack in packs:
+            startup(pack, name)
+    if "idle" in SECTIONS:
+        idle(packs, beside_a_build=False)
+    if "build" in SECTIONS:
+        idle(packs, beside_a_build=True)
+    if "click" in SECTIONS:
+        for name, pack in packs[:2]:
+            click_to_first_frame(pack, name)
+    if "burst" in SECTIONS:
+        for name, pack in packs[:2]:
+            burst(pack, name)
+    print("# load average at the end %s" % " ".join("%.1f" % v for v in os.getloadavg()),
+          flush=True)
 
 
 if __name__ == "__main__":

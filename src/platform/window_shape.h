@@ -12,6 +12,10 @@ namespace windowshape {
 // True where the window system needs the shape to let clicks through clear pixels.
 bool isNeeded();
 
+// True where the shape is also what shows (no compositor hides the clear pixels), so it must
+// follow the painted pixels exactly; false where it only says where the mouse lands.
+bool needsExactShape();
+
 // Shapes a top-level window; the region is in the window's own coordinates. False, changing
 // nothing, while the window has no native window yet.
 bool apply(QWidget *window, const QRegion &shape);

@@ -184,6 +184,7 @@ private:
     bool labelNeedsReachableFill = false;
     QHash<QPair<QMovie *, int>, QRegion> frameShapes; // painted pixels of each frame seen
     QRegion appliedShape; // the shape the window has now
+    bool frameShapesAreExact = false; // frameShapes hold exact pixels, not a coarse grid
 
     // One step of the animation tick: stop a movie, show and start the next, set the state, and
     // restart the timer when restartMsec > 0.

@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Where the label draws a movie frame: its contents rectangle aligned as the label aligns.
@@ -36,12 +39,90 @@ QRegion paintedPixels(const QImage &frame)
     return QRegion(QBitmap::fromImage(mask));
 }
 
+QRegion paintedCells(const QImage &frame, const QRect &within, int cell)
+{
+    const QRect area = within & frame.rect();
+    if (frame.isNull() || area.isEmpty() || cell < 1)
+        return QRegion();
+    if (!frame.hasAlphaChannel())
+        return QRegion(area);
+    const QImage argb = frame.format() == QImage::Format_ARGB32
+                    || frame.format() == QImage::Format_ARGB32_Premultiplied
+            ? frame
+            : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The cell columns the area touches; a cell row at a time, each cell is painted when one of
+    // its pixels has some cover.
+    const int firstColumn = area.left() / cell, lastColumn = area.right() / cell;
+    const int firstRow = area.top() / cell, lastRow = area.bottom() / cell;
+    std::vector<quint32> cover(size_t(lastColumn - firstColumn + 1));
+    std::vector<QRect> rects, band, previousBand;
+    qint64 paintedCount = 0;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        std::fill(cover.begin(), cover.end(), 0u);
+        const int top = qMax(area.top(), row * cell);
+        const int bottom = qMin(area.bottom(), row * cell + cell - 1);
+        for (int y = top; y <= bottom; ++y) {
+            const auto *line = reinterpret_cast<const quint32 *>(argb.constScanLine(y));
+            for (int x = area.left(); x <= area.right();) {
+                const int end = qMin(area.right(), (x / cell) * cell + cell - 1);
+                quint32 any = 0;
+                for (; x <= end; ++x) {
+                    const quint32 alpha = line[x] >> 24;
+                    any |= alpha;
+                    paintedCount += alpha != 0;
+                }
+                cover[size_t(end / cell - firstColumn)] |= any;
+            }
+        }
+        // Runs of painted cells make the rectangles of this band.
+        band.clear();
+        for (int column = firstColumn; column <= lastColumn;) {
+            if (!cover[size_t(column - firstColumn)]) {
+                ++column;
+                continue;
+            }
+            const int start = column;
+            while (column <= lastColumn && cover[size_t(column - firstColumn)])
+                ++column;
+            const int left = qMax(area.left(), start * cell);
+            const int right = qMin(area.right(), column * cell - 1);
+            band.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+        }
+        // A band with the same runs as the one above it lengthens that one, as a region would.
+        const bool sameRuns = !band.empty() && band.size() == previousBand.size()
+                && std::equal(band.begin(), band.end(), previousBand.begin(),
+                              [](const QRect &a, const QRect &b) {
+                                  return a.left() == b.left() && a.right() == b.right();
+                              })
+                && previousBand.front().bottom() + 1 == top;
+        if (sameRuns) {
+            for (size_t i = rects.size() - band.size(); i < rects.size(); ++i)
+                rects[i].setBottom(bottom);
+            for (QRect &rect : previousBand)
+                rect.setBottom(bottom);
+        } else {
+            rects.insert(rects.end(), band.begin(), band.end());
+            previousBand = band;
+        }
+    }
+    if (paintedCount < qint64(minimumClickableSide) * minimumClickableSide)
+        return QRegion();
+    QRegion cells;
+    cells.setRects(rects.data(), int(rects.size()));
+    return cells;
+}
+
 bool paintsTooLittleToClick(const QRegion &painted)
 {
+    // Each rectangle holds a pixel at least, so a long region needs no sum (a dithered frame's
+    // exact region has tens of thousands of them, and this runs at every frame).
+    const qint64 enough = qint64(minimumClickableSide) * minimumClickableSide;
+    if (painted.rectCount() >= enough)
+        return false;
     qint64 area = 0;
     for (const QRect &rect : painted)
         area += qint64(rect.width()) * rect.height();
-    return area < qint64(minimumClickableSide) * minimumClickableSide;
+    return area < enough;
 }
 
 void pet_init::setUpWindowShape()
@@ -77,13 +158,26 @@ void pet_init::setUpWindowShape()
 void pet_init::updateWindowShape()
 {
     // The painted part of the frame on screen, in the label's coordinates.
+    // Without a compositor the shape is what shows, so it is exact; with one it only tells
+    // where the mouse lands, and a coarse grid of the painted pixels does, at a bounded cost.
+    const bool exact = followsPaintedShape && windowshape::needsExactShape();
+    if (exact != frameShapesAreExact) {
+        frameShapes.clear();
+        appliedShape = QRegion();
+        frameShapesAreExact = exact;
+    }
     QRegion painted;
     if (QMovie *movie = giflabel->movie()) {
+        const QRect drawn = frameRectInLabel(giflabel, movie->frameRect().size());
         const auto key = qMakePair(movie, movie->currentFrameNumber());
         auto cached = frameShapes.find(key);
-        if (cached == frameShapes.end())
-            cached = frameShapes.insert(key, paintedPixels(movie->currentImage()));
-        const QRect drawn = frameRectInLabel(giflabel, movie->frameRect().size());
+        if (cached == frameShapes.end()) {
+            const QImage frame = movie->currentImage();
+            cached = frameShapes.insert(
+                    key,
+                    exact ? paintedPixels(frame)
+                          : paintedCells(frame, giflabel->rect().translated(-drawn.topLeft())));
+        }
         painted = cached.value().translated(drawn.topLeft()) & giflabel->rect();
     }
     // A frame that could not be read, or one that paints too little to be hit, would leave no

@@ -8,6 +8,11 @@ bool isNeeded()
     return false;
 }
 
+bool needsExactShape()
+{
+    return false;
+}
+
 bool apply(QWidget *, const QRegion &)
 {
     return true;

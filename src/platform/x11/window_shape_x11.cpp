@@ -17,23 +17,26 @@ bool isNeeded()
     return QX11Info::isPlatformX11();
 }
 
-bool apply(QWidget *window, const QRegion &shape)
+bool needsExactShape()
 {
-    if (!window->testAttribute(Qt::WA_WState_Created))
-        return false;
-    if (!QX11Info::isCompositingManagerRunning()) {
-        // Nothing composites the window, so its clear pixels would show black: the visible
-        // shape is cut too (and the mouse follows it).
-        window->setMask(shape);
-        return true;
-    }
-    // A compositor already hides the clear pixels; only where the mouse lands changes. The
-    // painting stays unclipped, which keeps each frame cheap.
-    if (!window->mask().isEmpty())
-        window->clearMask();
+    return QX11Info::isPlatformX11() && !QX11Info::isCompositingManagerRunning();
+}
+
+namespace {
+
+// The region in device pixels, for the X server.
+std::vector<xcb_rectangle_t> deviceRectangles(const QWidget *window, const QRegion &shape)
+{
     const qreal ratio = window->devicePixelRatioF();
     std::vector<xcb_rectangle_t> rectangles;
     rectangles.reserve(size_t(shape.rectCount()));
+    if (ratio == 1.0) {
+        // The common case, and the one a dithered edge makes long: no rounding needed.
+        for (const QRect &rect : shape)
+            rectangles.push_back({int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                                  uint16_t(rect.height())});
+        return rectangles;
+    }
     for (const QRect &rect : shape) {
         const int left = int(std::floor(rect.left() * ratio));
         const int top = int(std::floor(rect.top() * ratio));
@@ -42,10 +45,40 @@ bool apply(QWidget *window, const QRegion &shape)
         rectangles.push_back(
                 {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)});
     }
-    xcb_shape_rectangles(QX11Info::connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                         XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(window->winId()), 0, 0,
-                         uint32_t(rectangles.size()), rectangles.data());
-    xcb_flush(QX11Info::connection());
+    return rectangles;
+}
+
+} // namespace
+
+bool apply(QWidget *window, const QRegion &shape)
+{
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    xcb_connection_t *connection = QX11Info::connection();
+    const auto id = xcb_window_t(window->winId());
+    if (!window->mask().isEmpty())
+        window->clearMask();
+    const std::vector<xcb_rectangle_t> rectangles = deviceRectangles(window, shape);
+    // A region's rectangles come in bands; scaled by a fraction, rounding may overlap them.
+    const auto ordering = window->devicePixelRatioF() == 1.0 ? XCB_CLIP_ORDERING_YX_BANDED
+                                                             : XCB_CLIP_ORDERING_UNSORTED;
+    if (!QX11Info::isCompositingManagerRunning()) {
+        // Nothing composites the window, so its clear pixels would show black: the visible
+        // shape is cut too, and the mouse follows it. Told to the X server directly rather
+        // than through QWidget::setMask, which would also clip every paint of the window to
+        // the region, a cost that grows with each pixel of a dithered edge.
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, ordering, id, 0,
+                             0, uint32_t(rectangles.size()), rectangles.data());
+    } else {
+        // A compositor already hides the clear pixels; only where the mouse lands changes. The
+        // painting stays unclipped, which keeps each frame cheap.
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0,
+                       XCB_PIXMAP_NONE);
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, ordering, id, 0, 0,
+                             uint32_t(rectangles.size()), rectangles.data());
+    }
+    xcb_flush(connection);
     return true;
 }
 
