@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/TavelinMain.h"
+#include "window/table_column.h"
 
 // The movies of the animation table, one per animation state, in state order. Everything that
 // needs the list of movies reads it here: the window creates and shapes them, the asset
@@ -56,10 +57,7 @@ constexpr bool isAnimationState(int state)
 // The movies' files, in state order.
 inline QStringList movieFiles()
 {
-    QStringList files;
-    for (const MovieRow &row : movieTable)
-        files.append(QString::fromLatin1(row.file));
-    return files;
+    return tableColumn(movieTable, &MovieRow::file);
 }
 
 // The movie of an animation state, or nullptr for a value that names no state.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/TavelinMain.h"
+#include "window/table_column.h"
 
 #include <array>
 #include <iterator>
@@ -91,10 +92,7 @@ inline constexpr std::array<ClipCategoryName, std::size(clipCategories)> clipCat
 // The categories' folder names under music/, in scan order.
 inline QStringList clipCategoryFolders()
 {
-    QStringList folders;
-    for (const ClipCategoryName &category : clipCategoryNames)
-        folders.append(QString::fromLatin1(category.name));
-    return folders;
+    return tableColumn(clipCategoryNames, &ClipCategoryName::name);
 }
 
 // True for the name of a voice category (a compile-time check without pointers).
