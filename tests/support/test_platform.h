@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the suites ask of the operating system itself, one source file per system.
+namespace testplatform {
+
+// The system's id of the calling thread (Linux: the kernel's tid; Windows: GetCurrentThreadId).
+long currentThreadId();
+
+// True when the thread with that id is asleep, not running or ready to run. Linux reads the
+// scheduler state from /proc; Windows sees whether the thread spent CPU time over a short while.
+bool threadIsAsleep(long threadId);
+
+// The names in a folder in the order the file system yields them, which need not be sorted.
+QStringList rawListing(const QString &folder);
+
+// The separator between the parts of an asset path as the program writes it: '\' on Windows.
+QChar assetPathSeparator();
+
+// Characters the file system refuses in a file name (besides '/' and NUL, refused everywhere).
+QString refusedFileNameCharacters();
+
+} // namespace testplatform
