@@ -44,23 +44,33 @@ struct Heard
     int spans = 0; // separate stretches in which the tone sounds
     double seconds = 0; // their total length
     double firstStart = -1; // where the first begins, in seconds of the recording
+    int dropOuts = 0; // short gaps bridged inside a stretch
 };
+
+// A gap shorter than this inside a sound is a drop-out of the sound server's stream, not a second
+// sound: Wine's winmm feeds the server from a thread of its own, which a loaded machine can keep
+// from running for tens of milliseconds. A second ring comes no sooner than the sound's length.
+constexpr int dropOutWindows = 5; // 100 ms
 
 Heard listen(const QVector<double> &samples, double hz)
 {
     constexpr int window = recordRate / 50; // 20 ms
     Heard heard;
-    bool sounding = false;
-    for (int first = 0; first + window <= samples.size(); first += window) {
-        const bool now = toneLevel(samples, hz, first, window) > 0.05;
-        if (now && !sounding) {
+    int lastSounding = -1 - dropOutWindows; // index of the last window in which the tone sounded
+    int index = 0;
+    for (int first = 0; first + window <= samples.size(); first += window, ++index) {
+        if (toneLevel(samples, hz, first, window) <= 0.05)
+            continue;
+        if (index - lastSounding > 1 && index - lastSounding <= dropOutWindows)
+            ++heard.dropOuts;
+        if (index - lastSounding > dropOutWindows) {
             ++heard.spans;
             if (heard.firstStart < 0)
                 heard.firstStart = double(first) / recordRate;
         }
-        if (now)
-            heard.seconds += double(window) / recordRate;
-        sounding = now;
+        // A drop-out delays the rest of the sound, so only the windows that sound count.
+        heard.seconds += double(window) / recordRate;
+        lastSounding = index;
     }
     return heard;
 }
@@ -124,6 +134,11 @@ void PlaySoundTest::ringIsHeardOnceAndReturnsAtOnce()
 {
     QFETCH(QByteArray, file);
     QFETCH(double, hz);
+    if (QSysInfo::productType() == "windows"
+        && QByteArray(QTest::currentDataTag()) == "float 64-bit")
+        QSKIP("Wine's winmm opens no wave device for 64-bit float: winepulse takes float of 32 "
+              "bits "
+              "and the ACM converter only PCM");
     const QString path = writeFile("tone.wav", file);
     QVERIFY(!path.isEmpty());
 
@@ -139,8 +154,11 @@ void PlaySoundTest::ringIsHeardOnceAndReturnsAtOnce()
     // The call came back while the 0.6 s tone had hardly begun.
     QVERIFY2(callMsec < 300, qPrintable(QString("the call took %1 ms").arg(callMsec)));
     QCOMPARE(heard.spans, 1);
-    QVERIFY2(heard.seconds > 0.5 && heard.seconds < 0.7,
-             qPrintable(QString("heard for %1 s").arg(heard.seconds)));
+    // Either edge of a drop-out may add a window that sounds in part.
+    QVERIFY2(heard.seconds > 0.5 && heard.seconds < 0.7 + 0.04 * heard.dropOuts,
+             qPrintable(QString("heard for %1 s with %2 drop-outs")
+                                .arg(heard.seconds)
+                                .arg(heard.dropOuts)));
 }
 
 void PlaySoundTest::purgeSilencesAtOnce()

@@ -279,7 +279,12 @@ void TrackBarTest::endedTrackRepeatsAtThePoll()
     QCOMPARE(pet.music_player->position(), pet.music_player->duration());
     // The next real poll starts it again from the beginning, and so on.
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
-    QVERIFY(pet.music_player->position() < 500);
+    // DirectShow reports the position of before the seek for a moment after play().
+    QTRY_VERIFY2_WITH_TIMEOUT(pet.music_player->position() < 500,
+                              qPrintable(QString("at %1 of %2 ms")
+                                                 .arg(pet.music_player->position())
+                                                 .arg(pet.music_player->duration())),
+                              1000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
     QVERIFY(barShown());
@@ -313,7 +318,12 @@ void TrackBarTest::silentAfterTheEnd()
         return;
     pet.music_start_button->click();
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
-    QVERIFY(pet.music_player->position() < 500);
+    // DirectShow reports the position of before the seek for a moment after play().
+    QTRY_VERIFY2_WITH_TIMEOUT(pet.music_player->position() < 500,
+                              qPrintable(QString("at %1 of %2 ms")
+                                                 .arg(pet.music_player->position())
+                                                 .arg(pet.music_player->duration())),
+                              1000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
 }

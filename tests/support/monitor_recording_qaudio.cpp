@@ -25,14 +25,13 @@ MonitorRecording::Backend::~Backend()
 
 namespace {
 
-// The default recording device, which PULSE_SOURCE=nullsink.monitor makes the null sink's
-// monitor under Wine; else a device named after the monitor.
+// Wine names each PulseAudio source by its description: the test desktop describes its sinks by
+// their names, so the monitor is "Monitor of nullsink" (quietsink's must not be taken). Without
+// one of that name, the default recording device.
 QAudioDeviceInfo monitorDevice()
 {
     for (const QAudioDeviceInfo &device : QAudioDeviceInfo::availableDevices(QAudio::AudioInput)) {
-        const QString name = device.deviceName();
-        if (name.contains("nullsink", Qt::CaseInsensitive)
-            || name.contains("Monitor of Null Output", Qt::CaseInsensitive))
+        if (device.deviceName().contains("Monitor of nullsink", Qt::CaseInsensitive))
             return device;
     }
     return QAudioDeviceInfo::defaultInputDevice();
@@ -63,6 +62,10 @@ bool MonitorRecording::Backend::start(const QString &path, int rate, QString *er
         *error = "cannot write " + path;
         return false;
     }
+    static bool told = false;
+    if (!told)
+        qInfo("recording from \"%s\"", qPrintable(device.deviceName()));
+    told = true;
     m_state->input = std::make_unique<QAudioInput>(device, format);
     m_state->input->setBufferSize(rate * 4 / 25); // 40 ms
     m_state->input->start(&m_state->file);

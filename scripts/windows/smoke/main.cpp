@@ -27,7 +27,8 @@ int main(int argc, char **argv)
         check(formats.contains(format), QStringLiteral("image format %1").arg(format));
 
     // A 1x1 GIF, played by QMovie in a label.
-    QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+    QByteArray gif
+            = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
     QBuffer gifBuffer(&gif);
     QMovie movie(&gifBuffer, "gif");
     QLabel label;
@@ -47,8 +48,9 @@ int main(int argc, char **argv)
 
     QMediaPlayer player;
     const bool available = player.availability() == QMultimedia::Available;
-    check(available, QStringLiteral("QMediaPlayer has a media service (availability %1)")
-                         .arg(int(player.availability())));
+    check(available,
+          QStringLiteral("QMediaPlayer has a media service (availability %1)")
+                  .arg(int(player.availability())));
 
     out << (failures == 0 ? "smoke: all checks passed" : "smoke: some checks failed") << '\n';
     return failures == 0 ? 0 : 1;
