@@ -258,12 +258,24 @@ lame() {
     rm -f "$stage_dir"/lib/*.la
 }
 
+# Qt's .pc files name the staging folder; like lame.pc they are made relative to themselves.
+# (The CMake config files already are, qmake has its qt.conf, and the DLLs look for their
+# plugins from where they are.)
+relative_pkgconfig() {
+    sed -i -e 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$stage_dir"/lib/pkgconfig/*.pc
+    if grep -rIl --exclude='*.la' "$stage_dir" "$stage_dir" >&2; then
+        say "the files above still name the staging folder $stage_dir"
+        exit 1
+    fi
+}
+
 stage fetch fetch
 stage "qtbase configure" qtbase_configure
 stage "qtbase build" qtbase_build
 stage qtmultimedia qtmultimedia
 stage giflib giflib
 stage lame lame
+relative_pkgconfig
 
 mv "$stage_dir" "$prefix"
 {
