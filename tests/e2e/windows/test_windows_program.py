@@ -88,6 +88,17 @@ class WinePet(pd.Pet):
         super().__init__(folder, env=prefix.env, program="wine")
         self.args = ["tavelin.exe"]
         self.env = dict(prefix.env)
+        self.prefix = prefix
+
+    def start(self, wait_for_window=True, timeout=60):
+        # Wine's first start in a prefix takes a while on a loaded machine.
+        return super().start(wait_for_window, timeout)
+
+    def stop(self):
+        # Everything of this prefix ends with it, and her windows are gone before the next test.
+        super().stop()
+        self.prefix.run(["wineserver", "-k"], check=False)
+        pd.wait_until(lambda: not self.windows(), 10)
 
     def windows(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "tavelin.exe"],
@@ -119,6 +130,17 @@ class WinePet(pd.Pet):
         return [w for w in self.windows() if w != self.window]
 
 
+class Recorder(pd.Recorder):
+    """petdriver's recorder, its clock set by the first data: on a loaded machine parec may take
+    a second to connect, and the times the test compares must be on the recording's timeline."""
+
+    def __enter__(self):
+        super().__enter__()
+        pd.wait_until(lambda: os.path.getsize(self._file.name) > 0, 10, interval=0.01)
+        self.started_at = time.monotonic() - os.path.getsize(self._file.name) / (4.0 * pd.RATE)
+        return self
+
+
 def on_label(pet, point, scale=1):
     x, y, width, _ = pet.geometry()
     margin = (width - 720 * scale) // 2
@@ -146,7 +168,7 @@ class ProgramTest(unittest.TestCase):
         shutil.rmtree(cls.unpacked, ignore_errors=True)
 
     def test_window_over_the_desktop_welcome_voice_track_and_exit(self):
-        with pd.Recorder() as recording, WinePet(self.prefix, self.folder) as pet:
+        with Recorder() as recording, WinePet(self.prefix, self.folder) as pet:
             shown_at = time.monotonic() - recording.started_at
             x, y, width, height = pet.geometry()
             self.assertEqual((width, height)[0] >= 720, True)
@@ -167,7 +189,10 @@ class ProgramTest(unittest.TestCase):
             self.assertTrue(pd.colours_near(corner, desktop, 8),
                             "the window's clear corner is %s, the desktop %s" % (corner, desktop))
 
-            time.sleep(2.0)  # past the welcome clip
+            # The welcome clip; then she takes clicks.
+            welcome_began = wait_for_tone(recording, pd.TONES["welcome"], 30)
+            self.assertIsNotNone(welcome_began, "the welcome clip was not heard")
+            time.sleep(max(0.0, welcome_began + 1.2 - (time.monotonic() - recording.started_at)))
             clicked_at = time.monotonic() - recording.started_at
             pd.click(*on_label(pet, TALK2))
             time.sleep(1.2)
@@ -186,7 +211,12 @@ class ProgramTest(unittest.TestCase):
             status = pet.wait(timeout=20)
             ended_after = time.monotonic() - chosen
             recording.stop()
+            wall = time.monotonic() - recording.started_at
             samples = recording.samples()
+        print("recorded %.1f s in %.1f s; click at %.1f s, song chosen at %.1f s" % (
+            len(samples) / pd.RATE, wall, clicked_at, song_at))
+        for name in ("welcome", "talk2", "sing", "byebee"):
+            print("  %s: %s" % (name, pd.tone_spans(samples, pd.TONES[name], window=0.05)))
 
         welcome = pd.tone_spans(samples, pd.TONES["welcome"], window=0.05)
         print("window shown %.1f s into the recording; welcome heard %s, level %.3f"
@@ -205,15 +235,16 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(pd.tone_spans(samples, pd.TONES["byebee"]), "no farewell heard")
 
     def test_alarm_rings_through_playsound_and_cancel_stops_it(self):
-        with WinePet(self.prefix, self.folder) as pet:
-            time.sleep(3.0)  # past the greeting
+        with Recorder() as welcome, WinePet(self.prefix, self.folder) as pet:
+            self.assertIsNotNone(wait_for_tone(welcome, pd.TONES["welcome"], 30))
+            time.sleep(1.5)  # past the greeting
             idle_height = pet.geometry()[3]
             open_menu_entry(pet, ["Down"])  # "小猫咪闹钟"
             grown = pd.wait_until(lambda: pet.geometry()[3] > idle_height + 80, 5)
             self.assertTrue(grown, "the panel did not open: %s" % (pet.geometry(),))
             time.sleep(0.5)
             panel = Panel(pet)
-            with pd.Recorder() as recording:
+            with Recorder() as recording:
                 if time.localtime().tm_sec >= 50:
                     time.sleep(61 - time.localtime().tm_sec)
                 now = time.localtime()
@@ -246,7 +277,7 @@ class HighDpiTest(unittest.TestCase):
             with WinePet(plain, folder) as pet:
                 width, height = pet.geometry()[2:]
             plain.close()
-            with pd.Recorder() as recording, WinePet(scaled, folder) as pet:
+            with Recorder() as recording, WinePet(scaled, folder) as pet:
                 scaled_size = tuple(pet.geometry()[2:])
                 self.assertEqual(scaled_size, (2 * width, 2 * height))
                 fx, fy, fw, fh = pd.FIGURE_RECT
@@ -281,7 +312,7 @@ def read_shortcut(path):
         size, header, info_flags, _, base_offset = struct.unpack_from("<IIIII", data, pos)
         if info_flags & 0x1:
             end = data.index(b"\0", pos + base_offset)
-            target = data[pos + base_offset:end].decode("mbcs" if os.name == "nt" else "latin-1")
+            target = data[pos + base_offset:end].decode("latin-1")
         pos += size
     unicode = bool(flags & 0x80)
     strings = {}
@@ -291,7 +322,8 @@ def read_shortcut(path):
             count = struct.unpack_from("<H", data, pos)[0]
             width = 2 if unicode else 1
             raw = data[pos + 2:pos + 2 + count * width]
-            strings[name] = raw.decode("utf-16-le" if unicode else "latin-1")
+            # Wine counts the terminating NUL in; Windows does not.
+            strings[name] = raw.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
             pos += 2 + count * width
     return target, strings.get("workdir")
 
@@ -319,7 +351,10 @@ class InstallerTest(unittest.TestCase):
             print("Start-menu shortcut: target %s, working folder %s" % (target, workdir))
             self.assertEqual(target.lower(), (windows_folder + r"\tavelin.exe").lower())
             self.assertEqual(workdir.lower(), windows_folder.lower())
-            startup_link = os.path.join(programs, "Startup", "tavelin.lnk")
+            # Windows' names are case-insensitive: Wine's folder is "StartUp".
+            startup_folder = next((os.path.join(programs, d) for d in os.listdir(programs)
+                                   if d.lower() == "startup"), os.path.join(programs, "Startup"))
+            startup_link = os.path.join(startup_folder, "tavelin.lnk")
             self.assertEqual(os.path.isfile(startup_link), startup)
             if startup:
                 target, workdir = read_shortcut(startup_link)
@@ -328,9 +363,11 @@ class InstallerTest(unittest.TestCase):
             prefix.run(["wine", os.path.join(installed, "Uninstall.exe"), "/S"])
             # The uninstaller runs on from a copy of itself in the temp folder.
             gone = pd.wait_until(lambda: not os.path.exists(installed), 60, interval=0.5)
-            self.assertTrue(gone, "left after uninstalling: %s" % (os.listdir(installed),))
+            self.assertTrue(gone, "the program's folder is left after uninstalling")
             self.assertFalse(os.path.exists(menu))
             self.assertFalse(os.path.exists(startup_link))
+            leftovers = [p for p in glob.glob(os.path.join(user, "**", "*tavelin*"), recursive=True)]
+            self.assertEqual(leftovers, [], "left after uninstalling")
         finally:
             prefix.close()
 
