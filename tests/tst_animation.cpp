@@ -184,7 +184,12 @@ void AnimationTest::unseenMovieRestsThenCatchesUp()
         const int expected = int((frameWhenHidden + awayMsec / 100) % 2);
         QCOMPARE(pet.gif1->currentFrameNumber(), expected);
     }
-    QVERIFY(idleFrames.count() >= 1);
+    QVERIFY2(idleFrames.count() >= 1,
+             qPrintable(QString("away %1 ms; frame %2 of %3, next delay %4 ms")
+                                .arg(awayMsec)
+                                .arg(pet.gif1->currentFrameNumber())
+                                .arg(pet.gif1->frameCount())
+                                .arg(pet.gif1->nextFrameDelay())));
 }
 
 void AnimationTest::laterTicksInStateZeroChangeNothing()

@@ -19,6 +19,14 @@ QStringList rawListing(const QString &folder);
 // The separator between the parts of an asset path as the program writes it: '\' on Windows.
 QChar assetPathSeparator();
 
+// True for a Windows program running under Wine, whose DirectShow (quartz) and winmm differ from
+// Windows' in ways the suites name where they meet them.
+bool runningUnderWine();
+
+// True where QFile::link makes a link the file system follows (a symbolic link), false where it
+// makes a shortcut file (Windows' .lnk).
+bool fileLinksAreFollowed();
+
 // Characters the file system refuses in a file name (besides '/' and NUL, refused everywhere).
 QString refusedFileNameCharacters();
 

@@ -44,6 +44,16 @@ QChar assetPathSeparator()
     return QLatin1Char('/');
 }
 
+bool fileLinksAreFollowed()
+{
+    return true;
+}
+
+bool runningUnderWine()
+{
+    return false;
+}
+
 QString refusedFileNameCharacters()
 {
     return QString();

@@ -67,10 +67,25 @@ QChar assetPathSeparator()
     return QLatin1Char('\\');
 }
 
+bool fileLinksAreFollowed()
+{
+    return false;
+}
+
+bool runningUnderWine()
+{
+    // Wine's ntdll exports its version; Windows' has no such function.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 QString refusedFileNameCharacters()
 {
     // ':' is left out: "a:b" names the stream b of the file a on NTFS, and opening it succeeds.
-    return QStringLiteral("<>\"|?*");
+    QString refused = QStringLiteral("<>\"|?*");
+    for (ushort control = 1; control < 32; ++control)
+        refused += QChar(control);
+    return refused;
 }
 
 } // namespace testplatform

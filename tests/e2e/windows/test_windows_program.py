@@ -29,7 +29,8 @@ from test_alarm import Panel, open_menu_entry, wait_for_tone  # noqa: E402
 ZIP = os.environ.get("TAVELIN_WIN_ZIP", "")
 SETUP = os.environ.get("TAVELIN_WIN_SETUP", "")
 SCREENSHOT = os.environ.get("TAVELIN_SCREENSHOT", "")
-TALK2 = (360, 541)  # a hot spot's centre on the 720x600 label, as in test_reactions_and_tracks
+TALK2 = (360, 541)  # hot spots' centres on the 720x600 label, as in test_reactions_and_tracks
+LAUGH = (360, 312)
 BESIDE_THE_SPOTS = (175, 100)
 
 
@@ -287,13 +288,17 @@ class HighDpiTest(unittest.TestCase):
                     pd.movie_colour("image/main.gif")), 10)
                 self.assertTrue(painted, "the idle movie is not where the scaled figure is")
                 time.sleep(1.0)
+                # Twice as tall she is taller than the test screen (1000 px), so the hot spot
+                # is one in her upper half. Its place at the plain size lies on another spot.
                 clicked_at = time.monotonic() - recording.started_at
-                pd.click(*on_label(pet, TALK2, scale=2))
+                pd.click(*on_label(pet, LAUGH, scale=2))
                 time.sleep(1.2)
                 recording.stop()
                 voice, levels = pd.loudest(recording.samples(), start=clicked_at + 0.1,
                                            end=clicked_at + 0.6)
-                self.assertEqual(voice, "talk2", levels)
+                print("at 192 DPI: %dx%d (at 96 DPI %dx%d); the laugh spot plays %s at %.3f"
+                      % (scaled_size + (width, height) + (voice, levels[voice])))
+                self.assertEqual(voice, "laugh", levels)
         finally:
             scaled.close()
             shutil.rmtree(unpacked, ignore_errors=True)
