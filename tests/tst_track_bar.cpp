@@ -280,18 +280,19 @@ void TrackBarTest::endedTrackRepeatsAtThePoll()
     QCOMPARE(pet.music_player->position(), pet.music_player->duration());
     // The next real poll starts it again from the beginning, and so on.
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
-    if (testplatform::runningUnderWine()
+    // DirectShow reports the position of before the seek for a while after play().
+    const bool restarted
+            = QTest::qWaitFor([&] { return pet.music_player->position() < 500; }, 3000);
+    if (!restarted && testplatform::runningUnderWine()
         && pet.music_player->position() == pet.music_player->duration())
         QEXPECT_FAIL("",
                      "Wine's quartz keeps reporting the end as the current position after the "
                      "graph was sought back to 0 and runs again (it is heard from the start)",
                      Continue);
-    // DirectShow reports the position of before the seek for a moment after play().
-    QTRY_VERIFY2_WITH_TIMEOUT(pet.music_player->position() < 500,
-                              qPrintable(QString("at %1 of %2 ms")
-                                                 .arg(pet.music_player->position())
-                                                 .arg(pet.music_player->duration())),
-                              1000);
+    QVERIFY2(pet.music_player->position() < 500,
+             qPrintable(QString("at %1 of %2 ms")
+                                .arg(pet.music_player->position())
+                                .arg(pet.music_player->duration())));
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
     QVERIFY(barShown());
@@ -325,18 +326,19 @@ void TrackBarTest::silentAfterTheEnd()
         return;
     pet.music_start_button->click();
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
-    if (testplatform::runningUnderWine()
+    // DirectShow reports the position of before the seek for a while after play().
+    const bool restarted
+            = QTest::qWaitFor([&] { return pet.music_player->position() < 500; }, 3000);
+    if (!restarted && testplatform::runningUnderWine()
         && pet.music_player->position() == pet.music_player->duration())
         QEXPECT_FAIL("",
                      "Wine's quartz keeps reporting the end as the current position after the "
                      "graph was sought back to 0 and runs again (it is heard from the start)",
                      Continue);
-    // DirectShow reports the position of before the seek for a moment after play().
-    QTRY_VERIFY2_WITH_TIMEOUT(pet.music_player->position() < 500,
-                              qPrintable(QString("at %1 of %2 ms")
-                                                 .arg(pet.music_player->position())
-                                                 .arg(pet.music_player->duration())),
-                              1000);
+    QVERIFY2(pet.music_player->position() < 500,
+             qPrintable(QString("at %1 of %2 ms")
+                                .arg(pet.music_player->position())
+                                .arg(pet.music_player->duration())));
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
 }

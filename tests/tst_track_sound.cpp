@@ -3,6 +3,7 @@
 // This suite plays into nullsink and records its monitor.
 #include "monitor_recording.h"
 #include "pet_fixture.h"
+#include "test_platform.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
 
@@ -22,6 +23,14 @@
 
 namespace {
 
+// Under Wine, quartz reports the end of a track once its sound renderer has handed the last
+// samples to dsound, while the sound server still holds about a quarter of a second of them;
+// Windows reports it when they have been played. What is heard after the end is waited out.
+int soundStillQueuedAtTheEndMsec()
+{
+    return testplatform::runningUnderWine() ? 400 : 0;
+}
+
 constexpr int sampleRate = testsupport::MonitorRecording::sampleRate;
 
 // Records the null sink's monitor from start() to stop(), and reads the tones in it.
@@ -34,6 +43,7 @@ public:
 
     double seconds() const { return double(m_left.size()) / sampleRate; }
     double secondsSoFar() const { return m_recording.secondsSoFar(); }
+    void record(int msec) { m_recording.record(msec); }
 
     // The amplitude of one tone between two times (Goertzel), 0 to about 1.
     double level(double hz, double from, double to) const
@@ -133,6 +143,7 @@ void TrackSoundTest::endedTrackIsHeardAgain()
         });
     };
     QTRY_VERIFY_WITH_TIMEOUT(ends() >= 2, 10000);
+    recording.record(soundStillQueuedAtTheEndMsec());
     recording.stop();
 
     const auto heard = recording.spans(hz);
@@ -162,6 +173,8 @@ void TrackSoundTest::silentAfterTheEnd()
     m_fixture.chooseTrack("chaos");
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
     QTest::mouseClick(m_fixture.barButton(button), Qt::LeftButton); // before the poll comes
+    // A restart by a poll lasts the whole track, so it is still heard after this wait.
+    QTest::qWait(soundStillQueuedAtTheEndMsec());
     Recording recording;
     QVERIFY2(recording.start(), qPrintable(recording.error()));
     QSignalSpy polls(pet.timer2, &QTimer::timeout);
