@@ -260,6 +260,9 @@ void HostileAssetsTest::oddNamesAreListedShownAndPlayed()
 
 void HostileAssetsTest::nameThatIsNotUtf8KeepsHerRunning()
 {
+    if (!testplatform::fileNamesAreBytes())
+        QSKIP("Windows file names are UTF-16: the bytes of a name given to open() are read in the "
+              "ANSI code page, so every such name is valid text");
     const QByteArray rawName = QByteArray("music/sing/bad\xff\xfe name.mp3");
     const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT, 0644);
     QVERIFY(fd >= 0);

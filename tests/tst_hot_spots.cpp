@@ -310,7 +310,8 @@ void HotSpotsTest::voiceCategories()
         }
         return false;
     };
-    QTRY_VERIFY(opened());
+    // Building a DirectShow graph under Wine beside other suites can take seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(opened(), 15000);
 }
 
 void HotSpotsTest::drawStaysInsideTheListAndReachesAll()

@@ -23,6 +23,10 @@ QChar assetPathSeparator();
 // Windows' in ways the suites name where they meet them.
 bool runningUnderWine();
 
+// True where a file name is a string of bytes that need not be text in any encoding (Linux);
+// false where names are UTF-16 (Windows).
+bool fileNamesAreBytes();
+
 // True where QFile::link makes a link the file system follows (a symbolic link), false where it
 // makes a shortcut file (Windows' .lnk).
 bool fileLinksAreFollowed();

@@ -44,6 +44,11 @@ QChar assetPathSeparator()
     return QLatin1Char('/');
 }
 
+bool fileNamesAreBytes()
+{
+    return true;
+}
+
 bool fileLinksAreFollowed()
 {
     return true;

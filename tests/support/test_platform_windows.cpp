@@ -67,6 +67,11 @@ QChar assetPathSeparator()
     return QLatin1Char('\\');
 }
 
+bool fileNamesAreBytes()
+{
+    return false;
+}
+
 bool fileLinksAreFollowed()
 {
     return false;
