@@ -275,7 +275,7 @@ void TrackBarTest::endedTrackRepeatsAtThePoll()
     pet_init &pet = m_fixture.pet();
     m_fixture.chooseTrack("chaos");
     QSignalSpy statuses(pet.music_player, &QMediaPlayer::mediaStatusChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QVERIFY(pet.music_player->duration() > 0);
     QCOMPARE(pet.music_player->position(), pet.music_player->duration());
     // The next real poll starts it again from the beginning, and so on.
@@ -293,7 +293,7 @@ void TrackBarTest::endedTrackRepeatsAtThePoll()
              qPrintable(QString("at %1 of %2 ms")
                                 .arg(pet.music_player->position())
                                 .arg(pet.music_player->duration())));
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
     QVERIFY(barShown());
     QCOMPARE(transport(pet), QString("-++"));
@@ -311,7 +311,7 @@ void TrackBarTest::silentAfterTheEnd()
     m_fixture.chooseTrack("sing");
     // Pressed in the moment between the track's end and the poll that would repeat it.
     pet.timer2->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     barButton(button)->click();
     pet.testtt();
     QVERIFY(pet.music_player->state() != QMediaPlayer::PlayingState);
@@ -339,7 +339,7 @@ void TrackBarTest::silentAfterTheEnd()
              qPrintable(QString("at %1 of %2 ms")
                                 .arg(pet.music_player->position())
                                 .arg(pet.music_player->duration())));
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
 }
 

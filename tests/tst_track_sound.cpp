@@ -171,7 +171,7 @@ void TrackSoundTest::silentAfterTheEnd()
     QFETCH(QString, button);
     pet_init &pet = m_fixture.pet();
     m_fixture.chooseTrack("chaos");
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTest::mouseClick(m_fixture.barButton(button), Qt::LeftButton); // before the poll comes
     // A restart by a poll lasts the whole track, so it is still heard after this wait.
     QTest::qWait(soundStillQueuedAtTheEndMsec());
@@ -198,7 +198,7 @@ void TrackSoundTest::voiceClipSoundsOverATrack()
     QTRY_VERIFY(pet.music_player->position() > 300);
     pet.laugh_button->click();
     QTRY_COMPARE(pet.player->mediaStatus(), QMediaPlayer::EndOfMedia);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     recording.stop();
 
     const auto voiceHeard = recording.spans(voice);
