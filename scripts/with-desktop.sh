@@ -53,8 +53,8 @@ export XDG_RUNTIME_DIR="$session/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
 cat >"$session/pulse.pa" <<PA
-load-module module-null-sink sink_name=nullsink rate=44100 channels=2
-load-module module-null-sink sink_name=quietsink rate=44100 channels=2
+load-module module-null-sink sink_name=nullsink rate=44100 channels=2 sink_properties=device.description=nullsink
+load-module module-null-sink sink_name=quietsink rate=44100 channels=2 sink_properties=device.description=quietsink
 set-default-sink nullsink
 load-module module-native-protocol-unix
 PA

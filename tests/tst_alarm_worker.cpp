@@ -3,6 +3,7 @@
 #include "alarm/clock.h"
 #include "fake_wall_clock.h"
 #include "sound_call_recorder.h"
+#include "test_platform.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -59,17 +60,6 @@ private:
     std::vector<double> m_msecAt;
     QElapsedTimer m_elapsed;
 };
-
-// The scheduler state of one of this process's threads: 'R' running or runnable, 'S' asleep.
-char threadState(long threadId)
-{
-    QFile stat(QString("/proc/self/task/%1/stat").arg(threadId));
-    if (!stat.open(QIODevice::ReadOnly))
-        return '?';
-    const QByteArray line = stat.readAll();
-    const int nameEnd = line.lastIndexOf(')');
-    return nameEnd >= 0 && nameEnd + 2 < line.size() ? line.at(nameEnd + 2) : '?';
-}
 
 // A full day of polls takes a while under ThreadSanitizer.
 constexpr int dayTimeoutMsec = 60000;
@@ -173,7 +163,7 @@ void AlarmWorkerTest::ringsOnceAtTheAlarmTime()
     // Rung: the worker takes no more samples and waits for shut asleep, not spinning.
     for (int look = 0; look < 10; ++look) {
         QTest::qWait(5);
-        QCOMPARE(threadState(clock.samplerId()), 'S');
+        QVERIFY(testplatform::threadIsAsleep(clock.samplerId()));
     }
     QCOMPARE(clock.samples(), samplesUntilRing);
     QVERIFY(worker.isRunning());

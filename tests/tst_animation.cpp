@@ -165,9 +165,14 @@ void AnimationTest::unseenMovieRestsThenCatchesUp()
     QSignalSpy idleFrames(pet.gif1, &QMovie::frameChanged);
 
     // A reaction hides the idle movie: it is not stopped, but it decodes nothing unseen.
-    QElapsedTimer away;
+    // The program notes the moment inside the click and again inside the tick that shows the
+    // movie, so the time it counts lies between the shortest and the longest span the test can
+    // measure around both calls. The click also starts the voice, which under Wine's DirectShow
+    // can take tens of milliseconds.
+    QElapsedTimer away, awayShortest;
     away.start();
     pet.laugh_button->click();
+    awayShortest.start();
     QCOMPARE(pet.giflabel->movie(), pet.gif5);
     QCOMPARE(pet.gif1->state(), QMovie::Paused);
     const int frameWhenHidden = pet.gif1->currentFrameNumber();
@@ -176,15 +181,22 @@ void AnimationTest::unseenMovieRestsThenCatchesUp()
 
     // Shown again by the reaction's tick, it stands on the frame it would have reached: the test
     // movie has two frames of 100 ms, so whole steps of 100 ms are the frames it went through.
+    const qint64 shortestMsec = awayShortest.elapsed();
     pet.finishgif();
     const qint64 awayMsec = away.elapsed();
     QCOMPARE(pet.giflabel->movie(), pet.gif1);
     QCOMPARE(pet.gif1->state(), QMovie::Running);
-    if (awayMsec % 100 > 10 && awayMsec % 100 < 90) {
+    // Checked when every span in between reaches the same frame, away from a frame boundary.
+    if (shortestMsec / 100 == awayMsec / 100 && shortestMsec % 100 > 10 && awayMsec % 100 < 90) {
         const int expected = int((frameWhenHidden + awayMsec / 100) % 2);
         QCOMPARE(pet.gif1->currentFrameNumber(), expected);
     }
-    QVERIFY(idleFrames.count() >= 1);
+    QVERIFY2(idleFrames.count() >= 1,
+             qPrintable(QString("away %1 ms; frame %2 of %3, next delay %4 ms")
+                                .arg(awayMsec)
+                                .arg(pet.gif1->currentFrameNumber())
+                                .arg(pet.gif1->frameCount())
+                                .arg(pet.gif1->nextFrameDelay())));
 }
 
 void AnimationTest::laterTicksInStateZeroChangeNothing()

@@ -3,6 +3,7 @@
 #include "asset_dir.h"
 #include "media/clip_folder_scan.h"
 #include "test_asset_tree.h"
+#include "test_platform.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <dirent.h>
 
 namespace {
 
@@ -22,18 +21,12 @@ void touch(const QString &path, const QByteArray &content = "x")
     file.write(content);
 }
 
-// The names in a folder in the order readdir yields them, which need not be sorted.
-QStringList rawListing(const QString &folder)
+// An asset path as the program writes it: "music", "sing", "a.mp3" make "music\\sing\\a.mp3" on
+// Windows and "music/sing/a.mp3" elsewhere.
+QString assetPath(std::initializer_list<QString> parts)
 {
-    QStringList names;
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
-    while (dirent *entry = readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    closedir(dir);
-    return names;
+    QStringList list(parts);
+    return list.join(testplatform::assetPathSeparator());
 }
 
 } // namespace
@@ -46,6 +39,8 @@ private slots:
     void clipNameTest_data();
     void clipNameTest();
     void scanKeepsOnlyClipsInListingOrder();
+    void scanTakesEveryNameTheSystemAllows_data();
+    void scanTakesEveryNameTheSystemAllows();
     void emptyFolderHasNoClips();
     void unreadableFolderIsRefused_data();
     void unreadableFolderIsRefused();
@@ -92,17 +87,54 @@ void CatalogueTest::scanKeepsOnlyClipsInListingOrder()
     touch("music/sing/sub.mp3/inner.mp3");
 
     QStringList expectedNames;
-    for (const QString &name : rawListing("music/sing")) {
+    for (const QString &name : testplatform::rawListing("music/sing")) {
         if (clips.contains(name))
             expectedNames.append(name.chopped(4));
     }
     QCOMPARE(expectedNames.size(), clips.size());
 
-    const ClipFolderScan scan = scanClipFolder("music/sing");
+    const ClipFolderScan scan = scanClipFolder(assetPath({"music", "sing"}));
     QCOMPARE(scan.names, expectedNames);
     QCOMPARE(scan.clips.size(), scan.names.size());
     for (int i = 0; i < scan.clips.size(); ++i)
-        QCOMPARE(scan.clips[i], "music/sing/" + scan.names[i] + ".mp3");
+        QCOMPARE(scan.clips[i], assetPath({"music", "sing", scan.names[i] + ".mp3"}));
+}
+
+void CatalogueTest::scanTakesEveryNameTheSystemAllows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("angle bracket") << "a<b.mp3";
+    QTest::newRow("question mark") << "why?.mp3";
+    QTest::newRow("star") << "a*b.mp3";
+    QTest::newRow("pipe") << "a|b.mp3";
+    QTest::newRow("blank inside") << "歌 曲.mp3";
+    QTest::newRow("quote") << "a'b.mp3";
+}
+
+// A clip whose name the file system takes is listed under that name; a name the system refuses
+// (Windows refuses <>"|?* in file names) cannot be written, and the folder scans empty.
+void CatalogueTest::scanTakesEveryNameTheSystemAllows()
+{
+    QFETCH(QString, name);
+    bool allowed = true;
+    for (QChar c : testplatform::refusedFileNameCharacters())
+        allowed = allowed && !name.contains(c);
+    QTemporaryDir root;
+    QVERIFY(QDir::setCurrent(root.path()));
+    QVERIFY(QDir().mkpath("music/sing"));
+    QFile file("music/sing/" + name);
+    QCOMPARE(file.open(QIODevice::WriteOnly), allowed);
+    file.close();
+
+    const ClipFolderScan scan = scanClipFolder(assetPath({"music", "sing"}));
+    if (!allowed) {
+        QVERIFY(testplatform::rawListing("music/sing").isEmpty());
+        QVERIFY(scan.clips.isEmpty());
+        return;
+    }
+    QCOMPARE(scan.names, QStringList {name.chopped(4)});
+    QCOMPARE(scan.clips, QStringList {assetPath({"music", "sing", name})});
+    QVERIFY(QFile::exists(scan.clips.first()));
 }
 
 void CatalogueTest::emptyFolderHasNoClips()
@@ -110,7 +142,7 @@ void CatalogueTest::emptyFolderHasNoClips()
     QTemporaryDir root;
     QVERIFY(QDir::setCurrent(root.path()));
     QVERIFY(QDir().mkpath("music/laugh"));
-    const ClipFolderScan scan = scanClipFolder("music/laugh");
+    const ClipFolderScan scan = scanClipFolder(assetPath({"music", "laugh"}));
     QVERIFY(scan.clips.isEmpty());
     QVERIFY(scan.names.isEmpty());
 }
@@ -140,7 +172,8 @@ void CatalogueTest::unreadableFolderIsRefused()
         QVERIFY(QDir().mkpath("music/laugh"));
         QFile::setPermissions("music/laugh", QFile::Permissions());
         if (QFileInfo("music/laugh").isReadable())
-            QSKIP("running with rights that read any folder");
+            QSKIP("the folder stays readable with no permission bits: root on Linux; on Windows "
+                  "Qt's permission bits are the read-only attribute, and the ACL grants access");
     }
     try {
         scanClipFolder("music/laugh");
@@ -183,18 +216,18 @@ void CatalogueTest::windowHoldsEveryCategory()
             {"chaos", pet.ChaoFilePath, pet.ChaoFileNum, &pet.ChaoFileName},
     };
     for (const Category &category : categories) {
-        const QString folder = QStringLiteral("music/") + category.name;
         QStringList expected = testassets::clipNames(category.name);
         QStringList listed = category.clips;
         std::sort(listed.begin(), listed.end());
         for (QString &clip : expected)
-            clip = folder + "/" + clip;
+            clip = assetPath({"music", category.name, clip});
         QCOMPARE(listed, expected);
         QCOMPARE(category.count, category.clips.size());
         if (category.names) {
             QCOMPARE(category.names->size(), category.clips.size());
             for (int i = 0; i < category.clips.size(); ++i)
-                QCOMPARE(folder + "/" + category.names->at(i) + ".mp3", category.clips[i]);
+                QCOMPARE(assetPath({"music", category.name, category.names->at(i) + ".mp3"}),
+                         category.clips[i]);
         }
     }
 }
@@ -208,7 +241,7 @@ void CatalogueTest::missingCategoryStopsConstruction()
         pet_init pet;
         QFAIL("the window was built without its clip folder");
     } catch (const ClipFolderError &error) {
-        QCOMPARE(error.folder, QStringLiteral("music/niko"));
+        QCOMPARE(error.folder, assetPath({"music", "niko"}));
     }
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }

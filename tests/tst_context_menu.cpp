@@ -2,6 +2,7 @@
 // request does to the first menu.
 #include "pet_fixture.h"
 #include "test_asset_tree.h"
+#include "test_platform.h"
 #include "window/TavelinMain.h"
 
 #include <QAccessible>
@@ -165,7 +166,12 @@ void ContextMenuTest::namesShownExactly()
         QVERIFY(sing.remove(clip));
     for (const QString &name : names)
         QVERIFY(testassets::writeToneMp3(sing.filePath(name + ".mp3"), 1047, 0.2));
-    QVERIFY(testassets::writeToneMp3(sing.filePath("<i>tilted.mp3"), 1047, 0.2));
+    // A name that reads as markup. Windows refuses '<' in file names; there an entity stands in,
+    // which rich text would show as "<i>tilted".
+    const QString markup = testplatform::refusedFileNameCharacters().contains('<')
+            ? QStringLiteral("&lt;i&gt;tilted")
+            : QStringLiteral("<i>tilted");
+    QVERIFY(testassets::writeToneMp3(sing.filePath(markup + ".mp3"), 1047, 0.2));
     makePet();
     pet_init &pet = m_fixture.pet();
     pet.subMenuEvent();

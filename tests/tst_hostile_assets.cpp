@@ -5,6 +5,7 @@
 #include "character/movie_table.h"
 #include "media/clip_categories.h"
 #include "pet_fixture.h"
+#include "test_platform.h"
 #include "platform/asset_paths.h"
 #include "platform/play_sound.h"
 #include "test_asset_tree.h"
@@ -227,14 +228,23 @@ void HostileAssetsTest::oddNamesAreListedShownAndPlayed_data()
 void HostileAssetsTest::oddNamesAreListedShownAndPlayed()
 {
     QFETCH(QString, stem);
+    for (QChar c : testplatform::refusedFileNameCharacters()) {
+        if (stem.contains(c))
+            QSKIP(qPrintable(QString("the file system refuses '%1' in a file name")
+                                     .arg(c.unicode() < 32 ? QString("\\x%1").arg(c.unicode(), 2,
+                                                                                  16, QChar('0'))
+                                                           : QString(c))));
+    }
     const QString path = "music/sing/" + stem + ".mp3";
     QVERIFY2(QFile::copy("music/sing/sing1.mp3", path), qPrintable(path));
+    // The program writes the path in the platform's form ("music\\sing\\..." on Windows).
+    const QString clip = clipPath(categoryFolder("sing"), stem + ".mp3");
 
     makePet();
     pet_init &pet = m_fixture.pet();
     const int index = pet.SingFileName.indexOf(stem);
     QVERIFY(index >= 0);
-    QCOMPARE(pet.SingFilePath.at(index), path);
+    QCOMPARE(pet.SingFilePath.at(index), clip);
 
     pet.subMenuEvent();
     QAction *entry = pet.sings.at(index);
@@ -242,7 +252,7 @@ void HostileAssetsTest::oddNamesAreListedShownAndPlayed()
     entry->trigger();
     QCOMPARE(pet.music_name_label->text(), stem);
     QCOMPARE(pet.music_name_label->textFormat(), Qt::PlainText);
-    QCOMPARE(pet.music_player->media().request().url(), assetUrl(path));
+    QCOMPARE(pet.music_player->media().request().url(), assetUrl(clip));
     QTRY_COMPARE(pet.music_player->mediaStatus(), QMediaPlayer::BufferedMedia);
     QCOMPARE(pet.music_player->error(), QMediaPlayer::NoError);
     pet.music_exit_button->click();
@@ -250,6 +260,9 @@ void HostileAssetsTest::oddNamesAreListedShownAndPlayed()
 
 void HostileAssetsTest::nameThatIsNotUtf8KeepsHerRunning()
 {
+    if (!testplatform::fileNamesAreBytes())
+        QSKIP("Windows file names are UTF-16: the bytes of a name given to open() are read in the "
+              "ANSI code page, so every such name is valid text");
     const QByteArray rawName = QByteArray("music/sing/bad\xff\xfe name.mp3");
     const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT, 0644);
     QVERIFY(fd >= 0);
@@ -287,6 +300,9 @@ void HostileAssetsTest::categoryFolderMayBeALink()
     QTemporaryDir elsewhere;
     // The window goes before the folder its clips are in, however the case ends.
     const auto windowFirst = qScopeGuard([this] { m_fixture.destroyPet(); });
+    if (!testplatform::fileLinksAreFollowed())
+        QSKIP("QFile::link makes a .lnk shortcut on Windows: a file that the file system does not "
+              "follow, so it can never stand for a folder");
     const QString target = elsewhere.filePath("niko clips");
     QVERIFY(QDir().rename("music/niko", target));
     QVERIFY(QFile::link(target, "music/niko"));

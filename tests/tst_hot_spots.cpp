@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -293,13 +294,24 @@ void HotSpotsTest::voiceCategories()
         categoryUrls << assetUrl(clip);
     QCOMPARE(categoryUrls.size(), 2);
 
+    QSignalSpy statuses(pet.player, &QMediaPlayer::mediaStatusChanged);
     QTest::mouseClick(m_fixture.hotSpot(spot), Qt::LeftButton);
     QVERIFY2(categoryUrls.contains(voiceUrl(pet)), qPrintable(voiceUrl(pet).toString()));
     QTRY_COMPARE(pet.player->state(), QMediaPlayer::PlayingState);
     QCOMPARE(pet.player->volume(), 70);
-    // The clip file is the one the catalogue lists, and it opens.
-    QTRY_VERIFY(pet.player->mediaStatus() == QMediaPlayer::BufferedMedia
-                || pet.player->mediaStatus() == QMediaPlayer::EndOfMedia);
+    // The clip file is the one the catalogue lists, and it opens. Each status is looked for among
+    // all that came: DirectShow passes from EndOfMedia back to LoadedMedia on its next position
+    // report, which a loaded machine can bring before the test looks.
+    const auto opened = [&] {
+        for (const QList<QVariant> &args : statuses) {
+            const auto status = args.at(0).value<QMediaPlayer::MediaStatus>();
+            if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::EndOfMedia)
+                return true;
+        }
+        return false;
+    };
+    // Building a DirectShow graph under Wine beside other suites can take seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(opened(), 15000);
 }
 
 void HotSpotsTest::drawStaysInsideTheListAndReachesAll()

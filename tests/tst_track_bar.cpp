@@ -1,6 +1,7 @@
 // The track bar under the image: its widgets, the four track slots, the buttons, the repeat poll
 // and how the window's size follows the bar.
 #include "pet_fixture.h"
+#include "test_platform.h"
 #include "platform/asset_paths.h"
 #include "window/TavelinMain.h"
 
@@ -274,13 +275,25 @@ void TrackBarTest::endedTrackRepeatsAtThePoll()
     pet_init &pet = m_fixture.pet();
     m_fixture.chooseTrack("chaos");
     QSignalSpy statuses(pet.music_player, &QMediaPlayer::mediaStatusChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QVERIFY(pet.music_player->duration() > 0);
     QCOMPARE(pet.music_player->position(), pet.music_player->duration());
     // The next real poll starts it again from the beginning, and so on.
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
-    QVERIFY(pet.music_player->position() < 500);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    // DirectShow reports the position of before the seek for a while after play().
+    const bool restarted
+            = QTest::qWaitFor([&] { return pet.music_player->position() < 500; }, 3000);
+    if (!restarted && testplatform::runningUnderWine()
+        && pet.music_player->position() == pet.music_player->duration())
+        QEXPECT_FAIL("",
+                     "Wine's quartz keeps reporting the end as the current position after the "
+                     "graph was sought back to 0 and runs again (it is heard from the start)",
+                     Continue);
+    QVERIFY2(pet.music_player->position() < 500,
+             qPrintable(QString("at %1 of %2 ms")
+                                .arg(pet.music_player->position())
+                                .arg(pet.music_player->duration())));
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
     QVERIFY(barShown());
     QCOMPARE(transport(pet), QString("-++"));
@@ -298,7 +311,7 @@ void TrackBarTest::silentAfterTheEnd()
     m_fixture.chooseTrack("sing");
     // Pressed in the moment between the track's end and the poll that would repeat it.
     pet.timer2->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     barButton(button)->click();
     pet.testtt();
     QVERIFY(pet.music_player->state() != QMediaPlayer::PlayingState);
@@ -313,8 +326,20 @@ void TrackBarTest::silentAfterTheEnd()
         return;
     pet.music_start_button->click();
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
-    QVERIFY(pet.music_player->position() < 500);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    // DirectShow reports the position of before the seek for a while after play().
+    const bool restarted
+            = QTest::qWaitFor([&] { return pet.music_player->position() < 500; }, 3000);
+    if (!restarted && testplatform::runningUnderWine()
+        && pet.music_player->position() == pet.music_player->duration())
+        QEXPECT_FAIL("",
+                     "Wine's quartz keeps reporting the end as the current position after the "
+                     "graph was sought back to 0 and runs again (it is heard from the start)",
+                     Continue);
+    QVERIFY2(pet.music_player->position() < 500,
+             qPrintable(QString("at %1 of %2 ms")
+                                .arg(pet.music_player->position())
+                                .arg(pet.music_player->duration())));
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
 }
 

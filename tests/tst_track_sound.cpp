@@ -1,7 +1,9 @@
 // What the track player is heard to do on a real sound server: an ended track is heard again,
 // a paused or stopped one stays silent, and a voice clip sounds over a track.
 // This suite plays into nullsink and records its monitor.
+#include "monitor_recording.h"
 #include "pet_fixture.h"
+#include "test_platform.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
 
@@ -21,59 +23,38 @@
 
 namespace {
 
-constexpr int sampleRate = 44100;
+// Under Wine, quartz reports the end of a track once its sound renderer has handed the last
+// samples to dsound, while the sound server still holds about a quarter of a second of them;
+// Windows reports it when they have been played. What is heard after the end is waited out.
+int soundStillQueuedAtTheEndMsec()
+{
+    return testplatform::runningUnderWine() ? 400 : 0;
+}
 
-// Records the null sink's monitor from start() to stop(), as 16-bit stereo.
+constexpr int sampleRate = testsupport::MonitorRecording::sampleRate;
+
+// Records the null sink's monitor from start() to stop(), and reads the tones in it.
 class Recording
 {
 public:
-    bool start()
-    {
-        if (!m_file.open())
-            return false;
-        m_parec.setStandardOutputFile(m_file.fileName());
-        m_parec.start("parec",
-                      {"-d", "nullsink.monitor", "--raw", "--format=s16le", "--rate=44100",
-                       "--channels=2", "--latency-msec=20"});
-        if (!m_parec.waitForStarted())
-            return false;
-        // Recording runs once the stream delivers data.
-        QElapsedTimer waited;
-        waited.start();
-        while (QFileInfo(m_file.fileName()).size() == 0 && waited.elapsed() < 5000)
-            QTest::qWait(20);
-        return QFileInfo(m_file.fileName()).size() > 0;
-    }
-
-    void stop()
-    {
-        m_parec.terminate();
-        m_parec.waitForFinished();
-        QFile raw(m_file.fileName());
-        raw.open(QIODevice::ReadOnly);
-        const QByteArray data = raw.readAll();
-        const auto *frames = reinterpret_cast<const qint16 *>(data.constData());
-        for (int i = 0; i + 1 < data.size() / 2; i += 2)
-            m_left.push_back(frames[i] / 32768.0);
-    }
+    bool start() { return m_recording.start(); }
+    QString error() const { return m_recording.error(); }
+    void stop() { m_left = m_recording.stop(); }
 
     double seconds() const { return double(m_left.size()) / sampleRate; }
-    // How much parec has written so far.
-    double secondsSoFar() const
-    {
-        return double(QFileInfo(m_file.fileName()).size()) / (4.0 * sampleRate);
-    }
+    double secondsSoFar() const { return m_recording.secondsSoFar(); }
+    void record(int msec) { m_recording.record(msec); }
 
     // The amplitude of one tone between two times (Goertzel), 0 to about 1.
     double level(double hz, double from, double to) const
     {
-        const std::size_t first = std::size_t(std::max(0.0, from) * sampleRate);
-        const std::size_t last = std::min(m_left.size(), std::size_t(to * sampleRate));
+        const int first = int(std::max(0.0, from) * sampleRate);
+        const int last = std::min(m_left.size(), int(to * sampleRate));
         if (last <= first)
             return 0;
         const double coefficient = 2 * std::cos(2 * M_PI * hz / sampleRate);
         double s1 = 0, s2 = 0;
-        for (std::size_t i = first; i < last; ++i) {
+        for (int i = first; i < last; ++i) {
             const double s0 = m_left[i] + coefficient * s1 - s2;
             s2 = s1;
             s1 = s0;
@@ -104,9 +85,8 @@ public:
     }
 
 private:
-    QTemporaryFile m_file;
-    QProcess m_parec;
-    std::vector<double> m_left;
+    testsupport::MonitorRecording m_recording;
+    QVector<double> m_left;
 };
 
 QString describe(const QVector<QPair<double, double>> &spans)
@@ -154,7 +134,7 @@ void TrackSoundTest::endedTrackIsHeardAgain()
     const double hz = testassets::toneHz("sing");
     const double length = testassets::soundSeconds("sing");
     Recording recording;
-    QVERIFY(recording.start());
+    QVERIFY2(recording.start(), qPrintable(recording.error()));
     QSignalSpy statuses(pet.music_player, &QMediaPlayer::mediaStatusChanged);
     m_fixture.chooseTrack("sing");
     auto ends = [&] {
@@ -163,6 +143,7 @@ void TrackSoundTest::endedTrackIsHeardAgain()
         });
     };
     QTRY_VERIFY_WITH_TIMEOUT(ends() >= 2, 10000);
+    recording.record(soundStillQueuedAtTheEndMsec());
     recording.stop();
 
     const auto heard = recording.spans(hz);
@@ -190,10 +171,12 @@ void TrackSoundTest::silentAfterTheEnd()
     QFETCH(QString, button);
     pet_init &pet = m_fixture.pet();
     m_fixture.chooseTrack("chaos");
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTest::mouseClick(m_fixture.barButton(button), Qt::LeftButton); // before the poll comes
+    // A restart by a poll lasts the whole track, so it is still heard after this wait.
+    QTest::qWait(soundStillQueuedAtTheEndMsec());
     Recording recording;
-    QVERIFY(recording.start());
+    QVERIFY2(recording.start(), qPrintable(recording.error()));
     QSignalSpy polls(pet.timer2, &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 2, 3000);
     // A restart by either poll would be on the recording by now.
@@ -210,12 +193,12 @@ void TrackSoundTest::voiceClipSoundsOverATrack()
     const double track = testassets::toneHz("bgm");
     const double voice = testassets::toneHz("laugh");
     Recording recording;
-    QVERIFY(recording.start());
+    QVERIFY2(recording.start(), qPrintable(recording.error()));
     m_fixture.chooseTrack("bgm");
     QTRY_VERIFY(pet.music_player->position() > 300);
     pet.laugh_button->click();
     QTRY_COMPARE(pet.player->mediaStatus(), QMediaPlayer::EndOfMedia);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     recording.stop();
 
     const auto voiceHeard = recording.spans(voice);

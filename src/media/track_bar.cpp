@@ -193,8 +193,12 @@ void pet_init::music_about()
 
 void pet_init::testtt()
 {
-    // An ended track reports position == duration; play() then starts it again from 0. A track
-    // the user paused or stopped may sit at that same point, so it repeats only while allowed.
-    if (trackMayRepeat && music_player->position() == music_player->duration())
+    // An ended track is at EndOfMedia; GStreamer also leaves position == duration there, while
+    // DirectShow leaves the position where its graph last reported it, which may fall short of
+    // the duration. play() then starts it again from 0. A track the user paused or stopped may sit
+    // at that same point, so it repeats only while allowed.
+    const bool ended = music_player->mediaStatus() == QMediaPlayer::EndOfMedia
+            || music_player->position() == music_player->duration();
+    if (trackMayRepeat && ended)
         music_player->play();
 }

@@ -1,10 +1,9 @@
 #include "fake_wall_clock.h"
 
+#include "test_platform.h"
+
 #include <chrono>
 #include <thread>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -25,7 +24,7 @@ std::tm FakeWallClock::localTimeNow()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_samples;
-    m_samplerId = long(syscall(SYS_gettid));
+    m_samplerId = testplatform::currentThreadId();
     const QDate date = m_now.date();
     const QTime time = m_now.time();
     std::tm broken {};

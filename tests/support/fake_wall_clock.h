@@ -41,7 +41,7 @@ public:
     QDateTime now() const;
     // How many times the clock has been read.
     int samples() const;
-    // The kernel's id of the thread that read it last.
+    // The system's id of the thread that read it last (testplatform::currentThreadId).
     long samplerId() const;
 
 private:

@@ -1,16 +1,16 @@
+// <windows.h> comes first on purpose: play_sound.h must read the same after it, with Windows'
+// PlaySound, SND_ASYNC and SND_PURGE macros in place (it sets them aside and puts them back).
+#include <windows.h>
+#include <mmsystem.h>
+
 #include "platform/play_sound.h"
 
 #include <QString>
 
 #include <string>
 
-#include <windows.h>
-#include <mmsystem.h>
-
-// windows.h names its own PlaySound, SND_ASYNC and SND_PURGE as macros. Our flags carry the same
-// values, so they pass through unchanged; a path is always a file name here.
-#undef PlaySound
-
+// Our flags carry the values of the Windows ones, so they pass through unchanged; a path is always
+// a file name here. The wide call is named directly, whatever UNICODE says.
 bool sound::platformPlaySound(const char *soundPath, unsigned flags)
 {
     if (!soundPath)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The Windows stage of ./test: builds the program, the zip and the installer (scripts/windows/
+# build.sh, which reuses the cached cross Qt), then runs inside a private test desktop the unit
+# suites as .exe files under Wine (ctest, through scripts/windows/wine-run.sh) and the end-to-end
+# tests of the shipped program (tests/e2e/windows/).
+#   scripts/windows/test.sh [CTEST ARGS...]   the arguments select unit suites (-R NAME)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+start=$(date +%s)
+scripts/windows/build.sh --werror
+built=$(date +%s)
+
+out=build/windows
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/tree/CMakeCache.txt")
+# The suites share one Wine prefix of their own; the end-to-end tests make theirs.
+export WINEPREFIX=${TMPDIR:-/tmp}/tavelin-wine-suites-$(id -u)
+status=0
+scripts/with-desktop.sh ctest --test-dir "$out/tree" --output-on-failure --no-tests=error \
+    -j "$(nproc)" "$@" || status=$?
+
+TAVELIN_WIN_ZIP=$PWD/$out/tavelin-$version-win64.zip \
+TAVELIN_WIN_SETUP=$PWD/$out/tavelin-$version-win64-setup.exe \
+TAVELIN_TEST_ASSETS=$PWD/$out/native/tools/test-assets/tavelin-test-assets \
+TAVELIN_SCREEN_GRAB=$PWD/$out/native/tests/tavelin-screen-grab \
+TAVELIN_SCREENSHOT=${TAVELIN_SCREENSHOT:-$PWD/$out/windows-program-under-wine.png} \
+PYTHONDONTWRITEBYTECODE=1 \
+    scripts/with-desktop.sh python3 tests/e2e/windows/test_windows_program.py || status=$?
+
+echo "windows stage: build $(( built - start )) s, tests $(( $(date +%s) - built )) s, status $status"
+exit $status

@@ -1,0 +1,92 @@
+#include "monitor_recording_backend.h"
+
+#include <QAudioDeviceInfo>
+#include <QAudioInput>
+#include <QCoreApplication>
+#include <QFile>
+
+namespace testsupport {
+
+struct MonitorRecording::Backend::State
+{
+    QFile file;
+    std::unique_ptr<QAudioInput> input;
+};
+
+MonitorRecording::Backend::Backend()
+    : m_state(std::make_unique<State>())
+{
+}
+
+MonitorRecording::Backend::~Backend()
+{
+    stop();
+}
+
+namespace {
+
+// Wine names each PulseAudio source by its description: the test desktop describes its sinks by
+// their names, so the monitor is "Monitor of nullsink" (quietsink's must not be taken). Without
+// one of that name, the default recording device.
+QAudioDeviceInfo monitorDevice()
+{
+    for (const QAudioDeviceInfo &device : QAudioDeviceInfo::availableDevices(QAudio::AudioInput)) {
+        if (device.deviceName().contains("Monitor of nullsink", Qt::CaseInsensitive))
+            return device;
+    }
+    return QAudioDeviceInfo::defaultInputDevice();
+}
+
+} // namespace
+
+bool MonitorRecording::Backend::start(const QString &path, int rate, QString *error)
+{
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(2);
+    format.setSampleSize(16);
+    format.setSampleType(QAudioFormat::SignedInt);
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setCodec("audio/pcm");
+    const QAudioDeviceInfo device = monitorDevice();
+    if (device.isNull()) {
+        *error = "no recording device";
+        return false;
+    }
+    if (!device.isFormatSupported(format)) {
+        *error = "the recording device " + device.deviceName() + " takes no 44.1 kHz 16-bit stereo";
+        return false;
+    }
+    m_state->file.setFileName(path);
+    if (!m_state->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    static bool told = false;
+    if (!told)
+        qInfo("recording from \"%s\"", qPrintable(device.deviceName()));
+    told = true;
+    m_state->input = std::make_unique<QAudioInput>(device, format);
+    m_state->input->setBufferSize(rate * 4 / 25); // 40 ms
+    m_state->input->start(&m_state->file);
+    if (m_state->input->error() != QAudio::NoError) {
+        *error = QString("QAudioInput on %1 failed to start (error %2)")
+                         .arg(device.deviceName())
+                         .arg(int(m_state->input->error()));
+        return false;
+    }
+    return true;
+}
+
+void MonitorRecording::Backend::stop()
+{
+    if (!m_state->input)
+        return;
+    // What the device holds is delivered through the event loop before the stop.
+    QCoreApplication::processEvents();
+    m_state->input->stop();
+    m_state->input.reset();
+    m_state->file.close();
+}
+
+} // namespace testsupport

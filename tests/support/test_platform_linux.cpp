@@ -1,0 +1,67 @@
+#include "test_platform.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace testplatform {
+
+long currentThreadId()
+{
+    return long(syscall(SYS_gettid));
+}
+
+bool threadIsAsleep(long threadId)
+{
+    QFile stat(QString("/proc/self/task/%1/stat").arg(threadId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the name in parentheses: 'R' running or runnable, 'S' asleep.
+    const int nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && nameEnd + 2 < line.size() && line.at(nameEnd + 2) == 'S';
+}
+
+QStringList rawListing(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (dirent *entry = readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+QChar assetPathSeparator()
+{
+    return QLatin1Char('/');
+}
+
+bool fileNamesAreBytes()
+{
+    return true;
+}
+
+bool fileLinksAreFollowed()
+{
+    return true;
+}
+
+bool runningUnderWine()
+{
+    return false;
+}
+
+QString refusedFileNameCharacters()
+{
+    return QString();
+}
+
+} // namespace testplatform
