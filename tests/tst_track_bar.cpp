@@ -29,6 +29,24 @@ QString transport(pet_init &pet)
     return marks;
 }
 
+// Waits for a track that play() started again to stand near its beginning: DirectShow reports the
+// position of before the seek for a while after play(). Wine's quartz may go on reporting the end
+// (the track is heard from the start all the same); the check that follows is then marked.
+void waitForTheRestart(QMediaPlayer *player)
+{
+    const bool restarted = QTest::qWaitFor([&] { return player->position() < 500; }, 3000);
+    if (!restarted && testplatform::runningUnderWine() && player->position() == player->duration())
+        QEXPECT_FAIL("",
+                     "Wine's quartz keeps reporting the end as the current position after the "
+                     "graph was sought back to 0 and runs again (it is heard from the start)",
+                     Continue);
+}
+
+QString positionText(const QMediaPlayer *player)
+{
+    return QString("at %1 of %2 ms").arg(player->position()).arg(player->duration());
+}
+
 } // namespace
 
 class TrackBarTest : public QObject
@@ -280,19 +298,8 @@ void TrackBarTest::endedTrackRepeatsAtThePoll()
     QCOMPARE(pet.music_player->position(), pet.music_player->duration());
     // The next real poll starts it again from the beginning, and so on.
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
-    // DirectShow reports the position of before the seek for a while after play().
-    const bool restarted
-            = QTest::qWaitFor([&] { return pet.music_player->position() < 500; }, 3000);
-    if (!restarted && testplatform::runningUnderWine()
-        && pet.music_player->position() == pet.music_player->duration())
-        QEXPECT_FAIL("",
-                     "Wine's quartz keeps reporting the end as the current position after the "
-                     "graph was sought back to 0 and runs again (it is heard from the start)",
-                     Continue);
-    QVERIFY2(pet.music_player->position() < 500,
-             qPrintable(QString("at %1 of %2 ms")
-                                .arg(pet.music_player->position())
-                                .arg(pet.music_player->duration())));
+    waitForTheRestart(pet.music_player);
+    QVERIFY2(pet.music_player->position() < 500, qPrintable(positionText(pet.music_player)));
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
     QVERIFY(barShown());
@@ -326,19 +333,8 @@ void TrackBarTest::silentAfterTheEnd()
         return;
     pet.music_start_button->click();
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
-    // DirectShow reports the position of before the seek for a while after play().
-    const bool restarted
-            = QTest::qWaitFor([&] { return pet.music_player->position() < 500; }, 3000);
-    if (!restarted && testplatform::runningUnderWine()
-        && pet.music_player->position() == pet.music_player->duration())
-        QEXPECT_FAIL("",
-                     "Wine's quartz keeps reporting the end as the current position after the "
-                     "graph was sought back to 0 and runs again (it is heard from the start)",
-                     Continue);
-    QVERIFY2(pet.music_player->position() < 500,
-             qPrintable(QString("at %1 of %2 ms")
-                                .arg(pet.music_player->position())
-                                .arg(pet.music_player->duration())));
+    waitForTheRestart(pet.music_player);
+    QVERIFY2(pet.music_player->position() < 500, qPrintable(positionText(pet.music_player)));
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
 }

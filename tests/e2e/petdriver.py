@@ -261,11 +261,19 @@ class Pet:
             if self.proc.poll() is not None:
                 raise RuntimeError("the program ended with status %d: %s"
                                    % (self.proc.returncode, self.stderr()))
-            windows = visible_windows(self.proc.pid)
-            if windows:
-                return windows[-1]
+            window = self.main_window(self.windows())
+            if window:
+                return window
             time.sleep(0.05)
         raise TimeoutError("no window appeared")
+
+    def windows(self):
+        """The program's visible windows."""
+        return visible_windows(self.proc.pid)
+
+    def main_window(self, windows):
+        """Which of the program's windows is hers, or None while it has not appeared."""
+        return windows[-1] if windows else None
 
     def geometry(self):
         """The window's x, y, width and height on the screen."""
@@ -273,7 +281,7 @@ class Pet:
 
     def popups(self):
         """The program's other visible windows: an open menu and its open submenus."""
-        return [w for w in visible_windows(self.proc.pid) if w != self.window]
+        return [w for w in self.windows() if w != self.window]
 
     # A right press within about 0.4 s of a popup closing may be lost on X11, so the next menu
     # is asked for no sooner than this after the last one closed.

@@ -24,7 +24,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import petdriver as pd  # noqa: E402
-from test_alarm import Panel, open_menu_entry, wait_for_tone  # noqa: E402
+from test_alarm import Panel, open_menu_entry  # noqa: E402
 
 ZIP = os.environ.get("TAVELIN_WIN_ZIP", "")
 SETUP = os.environ.get("TAVELIN_WIN_SETUP", "")
@@ -71,14 +71,14 @@ class WinePrefix:
 
 
 def unpack_program(into):
-    """The zip unpacked, with the test asset tree in place of the demo pack."""
+    """The zip unpacked, with the test asset tree in place of the demo pack: the folder, as the
+    tree's TestAssets."""
     with zipfile.ZipFile(ZIP) as archive:
         archive.extractall(into)
     folder = glob.glob(os.path.join(into, "tavelin-*-win64"))[0]
     for pack in ("image", "music"):
         shutil.rmtree(os.path.join(folder, pack), ignore_errors=True)
-    pd.make_test_assets(folder)
-    return folder
+    return pd.make_test_assets(folder)
 
 
 class WinePet(pd.Pet):
@@ -106,40 +106,14 @@ class WinePet(pd.Pet):
                                capture_output=True, text=True)
         return found.stdout.split()
 
-    def wait_for_window(self, timeout=60):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                raise RuntimeError("the program ended with status %d: %s"
-                                   % (self.proc.returncode, self.stderr()))
-            windows = self.windows()
-            if windows:
-                self.window = windows[0]
-                # The largest is hers; menus are smaller.
-                self.window = max(windows, key=lambda w: self._area(w))
-                if self._area(self.window) >= 720 * 600:
-                    return self.window
-            time.sleep(0.2)
-        raise TimeoutError("no window appeared")
-
-    def _area(self, window):
-        out = pd.xdo("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["WIDTH"]) * int(values["HEIGHT"])
-
-    def popups(self):
-        return [w for w in self.windows() if w != self.window]
+    def main_window(self, windows):
+        # The largest is hers, once it has her size; menus are smaller.
+        largest = max(windows, key=lambda w: area(pd.window_geometry(w)), default=None)
+        return largest if largest and area(pd.window_geometry(largest)) >= 720 * 600 else None
 
 
-class Recorder(pd.Recorder):
-    """petdriver's recorder, its clock set by the first data: on a loaded machine parec may take
-    a second to connect, and the times the test compares must be on the recording's timeline."""
-
-    def __enter__(self):
-        super().__enter__()
-        pd.wait_until(lambda: os.path.getsize(self._file.name) > 0, 10, interval=0.01)
-        self.started_at = time.monotonic() - os.path.getsize(self._file.name) / (4.0 * pd.RATE)
-        return self
+def area(geometry):
+    return geometry[2] * geometry[3]
 
 
 def on_label(pet, point, scale=1):
@@ -148,20 +122,13 @@ def on_label(pet, point, scale=1):
     return x + margin + point[0] * scale, y + margin + point[1] * scale
 
 
-def open_menu(pet, point):
-    pd.click(*point, button=3)
-    shown = pd.wait_until(pet.popups, 5)
-    if not shown:
-        raise AssertionError("no menu opened at %s" % (point,))
-
-
 @unittest.skipUnless(ZIP, "TAVELIN_WIN_ZIP names no zip")
 class ProgramTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.prefix = WinePrefix()
         cls.unpacked = tempfile.mkdtemp(prefix="tavelin-win-")
-        cls.folder = unpack_program(cls.unpacked)
+        cls.folder = cls.assets = unpack_program(cls.unpacked)
 
     @classmethod
     def tearDownClass(cls):
@@ -169,15 +136,15 @@ class ProgramTest(unittest.TestCase):
         shutil.rmtree(cls.unpacked, ignore_errors=True)
 
     def test_window_over_the_desktop_welcome_voice_track_and_exit(self):
-        with Recorder() as recording, WinePet(self.prefix, self.folder) as pet:
+        with pd.Recorder() as recording, WinePet(self.prefix, self.folder) as pet:
             shown_at = time.monotonic() - recording.started_at
             x, y, width, height = pet.geometry()
             self.assertEqual((width, height)[0] >= 720, True)
             # The idle movie fills her figure; the clear corner of the label shows the desktop.
-            fx, fy, fw, fh = pd.FIGURE_RECT
+            fx, fy, fw, fh = self.assets.figure_rect
             inside = on_label(pet, (fx + fw // 2, fy + fh // 2 + 100))
-            idle = pd.movie_colour("image/main.gif")
-            greeting = pd.movie_colour("image/init1.gif")
+            idle = self.assets.movie_colour("image/main.gif")
+            greeting = self.assets.movie_colour("image/init1.gif")
             painted = pd.wait_until(lambda: any(pd.colours_near(
                 pd.screenshot((inside[0], inside[1], 1, 1)).pixel(0, 0), c) for c in
                 (idle, greeting)), 10)
@@ -191,20 +158,20 @@ class ProgramTest(unittest.TestCase):
                             "the window's clear corner is %s, the desktop %s" % (corner, desktop))
 
             # The welcome clip; then she takes clicks.
-            welcome_began = wait_for_tone(recording, pd.TONES["welcome"], 30)
+            welcome_began = recording.wait_for_tone(self.assets.tone("welcome"), 30)
             self.assertIsNotNone(welcome_began, "the welcome clip was not heard")
             time.sleep(max(0.0, welcome_began + 1.2 - (time.monotonic() - recording.started_at)))
             clicked_at = time.monotonic() - recording.started_at
             pd.click(*on_label(pet, TALK2))
             time.sleep(1.2)
 
-            open_menu(pet, on_label(pet, BESIDE_THE_SPOTS))
+            pet.open_menu(on_label(pet, BESIDE_THE_SPOTS), timeout=5)
             pd.key("Down", "Down", "Right")  # "狐歌", then its first song
             time.sleep(0.4)
             pd.key("Return")
             song_at = time.monotonic() - recording.started_at
             time.sleep(6.0)  # two plays of the 1.5 s song and the poll between them
-            open_menu(pet, on_label(pet, BESIDE_THE_SPOTS))
+            pet.open_menu(on_label(pet, BESIDE_THE_SPOTS), timeout=5)
             pd.key(*["Down"] * 6)  # "退出"
             time.sleep(0.4)
             chosen = time.monotonic()
@@ -217,49 +184,51 @@ class ProgramTest(unittest.TestCase):
         print("recorded %.1f s in %.1f s; click at %.1f s, song chosen at %.1f s" % (
             len(samples) / pd.RATE, wall, clicked_at, song_at))
         for name in ("welcome", "talk2", "sing", "byebee"):
-            print("  %s: %s" % (name, pd.tone_spans(samples, pd.TONES[name], window=0.05)))
+            print("  %s: %s" % (name, pd.tone_spans(samples, self.assets.tone(name), window=0.05)))
 
-        welcome = pd.tone_spans(samples, pd.TONES["welcome"], window=0.05)
+        welcome = pd.tone_spans(samples, self.assets.tone("welcome"), window=0.05)
         print("window shown %.1f s into the recording; welcome heard %s, level %.3f"
-              % (shown_at, welcome, max(pd.tone_level(samples, pd.TONES["welcome"], s, e)
+              % (shown_at, welcome, max(pd.tone_level(samples, self.assets.tone("welcome"), s, e)
                                         for s, e in welcome) if welcome else 0))
         self.assertTrue(welcome, "the welcome clip was not heard")
-        voice, levels = pd.loudest(samples, start=clicked_at + 0.1, end=clicked_at + 0.6)
+        voice, levels = pd.loudest(samples, self.assets.tones(), start=clicked_at + 0.1,
+                                   end=clicked_at + 0.6)
         print("after the hot-spot click: %s at %.3f" % (voice, levels[voice]))
         self.assertEqual(voice, "talk2", levels)
-        song = [s for s in pd.tone_spans(samples, pd.TONES["sing"]) if s[0] >= song_at - 0.2]
+        song = [s for s in pd.tone_spans(samples, self.assets.tone("sing"))
+                if s[0] >= song_at - 0.2]
         print("song heard %s" % (song,))
         self.assertGreaterEqual(len(song), 2, "the track did not repeat: %s" % (song,))
         self.assertEqual(status, 0)
         print("ended %.2f s after 退出" % ended_after)
         self.assertGreater(ended_after, 2.0)
-        self.assertTrue(pd.tone_spans(samples, pd.TONES["byebee"]), "no farewell heard")
+        self.assertTrue(pd.tone_spans(samples, self.assets.tone("byebee")), "no farewell heard")
 
     def test_alarm_rings_through_playsound_and_cancel_stops_it(self):
-        with Recorder() as welcome, WinePet(self.prefix, self.folder) as pet:
-            self.assertIsNotNone(wait_for_tone(welcome, pd.TONES["welcome"], 30))
+        with pd.Recorder() as welcome, WinePet(self.prefix, self.folder) as pet:
+            self.assertIsNotNone(welcome.wait_for_tone(self.assets.tone("welcome"), 30))
             time.sleep(1.5)  # past the greeting
             idle_height = pet.geometry()[3]
-            open_menu_entry(pet, ["Down"])  # "小猫咪闹钟"
+            open_menu_entry(pet, self.assets, ["Down"])  # "小猫咪闹钟"
             grown = pd.wait_until(lambda: pet.geometry()[3] > idle_height + 80, 5)
             self.assertTrue(grown, "the panel did not open: %s" % (pet.geometry(),))
             time.sleep(0.5)
             panel = Panel(pet)
-            with Recorder() as recording:
+            with pd.Recorder() as recording:
                 if time.localtime().tm_sec >= 50:
                     time.sleep(61 - time.localtime().tm_sec)
                 now = time.localtime()
                 panel.type_time(now.tm_hour, now.tm_min)
                 pd.click(*panel.start)
-                began = wait_for_tone(recording, pd.TONES["wendro"], 8)
+                began = recording.wait_for_tone(self.assets.tone("wendro"), 8)
                 self.assertIsNotNone(began, "the alarm was not heard")
                 cancelled = time.monotonic()
                 pd.click(*panel.cancel)
                 time.sleep(1.5)
                 recording.stop()
             samples = recording.samples()
-            spans = pd.tone_spans(samples, pd.TONES["wendro"], window=0.05)
-            level = pd.tone_level(samples, pd.TONES["wendro"], spans[0][0], spans[0][1])
+            spans = pd.tone_spans(samples, self.assets.tone("wendro"), window=0.05)
+            level = pd.tone_level(samples, self.assets.tone("wendro"), spans[0][0], spans[0][1])
             stopped_after = recording.started_at + spans[-1][1] - cancelled
             print("alarm heard %s at level %.3f; stopped %.2f s after 取消"
                   % (spans, level, stopped_after))
@@ -274,18 +243,18 @@ class HighDpiTest(unittest.TestCase):
         plain = WinePrefix()
         scaled = WinePrefix(dpi=192)
         try:
-            folder = unpack_program(unpacked)
+            folder = assets = unpack_program(unpacked)
             with WinePet(plain, folder) as pet:
                 width, height = pet.geometry()[2:]
             plain.close()
-            with Recorder() as recording, WinePet(scaled, folder) as pet:
+            with pd.Recorder() as recording, WinePet(scaled, folder) as pet:
                 scaled_size = tuple(pet.geometry()[2:])
                 self.assertEqual(scaled_size, (2 * width, 2 * height))
-                fx, fy, fw, fh = pd.FIGURE_RECT
+                fx, fy, fw, fh = assets.figure_rect
                 inside = on_label(pet, (fx + fw // 2, fy + fh // 2 + 100), scale=2)
                 painted = pd.wait_until(lambda: pd.colours_near(
                     pd.screenshot((inside[0], inside[1], 1, 1)).pixel(0, 0),
-                    pd.movie_colour("image/main.gif")), 10)
+                    assets.movie_colour("image/main.gif")), 10)
                 self.assertTrue(painted, "the idle movie is not where the scaled figure is")
                 time.sleep(1.0)
                 # Twice as tall she is taller than the test screen (1000 px), so the hot spot
@@ -294,7 +263,8 @@ class HighDpiTest(unittest.TestCase):
                 pd.click(*on_label(pet, LAUGH, scale=2))
                 time.sleep(1.2)
                 recording.stop()
-                voice, levels = pd.loudest(recording.samples(), start=clicked_at + 0.1,
+                voice, levels = pd.loudest(recording.samples(), assets.tones(),
+                                           start=clicked_at + 0.1,
                                            end=clicked_at + 0.6)
                 print("at 192 DPI: %dx%d (at 96 DPI %dx%d); the laugh spot plays %s at %.3f"
                       % (scaled_size + (width, height) + (voice, levels[voice])))
