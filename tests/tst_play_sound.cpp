@@ -256,6 +256,8 @@ void keepAlarmWarnings(QtMsgType type, const QMessageLogContext &context, const 
 
 void PlaySoundTest::noSoundServerIsSaidOnce()
 {
+    if (QSysInfo::kernelType() == QLatin1String("winnt"))
+        QSKIP("the real PlaySound needs no sound server of ours to reach");
     const QString good = writeFile("good.wav", toneWav(pcm(16), 950, 0.3));
     const QByteArray server = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", QFile::encodeName("unix:" + m_dir->filePath("no-server")));
