@@ -1,0 +1,66 @@
+#include "character/frame_preparation.h"
+
+#include "character/frame_store.h"
+
+#include <algorithm>
+
+FramePreparation::FramePreparation(QObject *parent)
+    : QObject(parent)
+{
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [this] {
+        if (!step())
+            turn.stop();
+    });
+}
+
+void FramePreparation::add(std::shared_ptr<FrameStore> store, Keep keep)
+{
+    if (!store || !store->isReadable())
+        return;
+    // First frames come before every whole movie, and whole movies before the budgeted ones.
+    const auto firstWhole = std::find_if(pending.begin(), pending.end(),
+                                         [](const Task &task) { return !task.firstFrameOnly; });
+    pending.insert(firstWhole, {store, keep, true});
+    if (keep == Keep::Whole) {
+        const auto firstBudgeted
+                = std::find_if(pending.begin(), pending.end(), [](const Task &task) {
+                      return !task.firstFrameOnly && task.keep == Keep::WhileItFits;
+                  });
+        pending.insert(firstBudgeted, {store, keep, false});
+    } else {
+        pending.append({store, keep, false});
+    }
+    turn.start();
+}
+
+void FramePreparation::finishNow()
+{
+    while (step()) { }
+    turn.stop();
+}
+
+bool FramePreparation::step()
+{
+    if (pending.isEmpty())
+        return false;
+    Task &task = pending.first();
+    if (task.firstFrameOnly) {
+        task.store->offersFrame(0); // decodes it unless it is already
+        pending.removeFirst();
+    } else if (!task.store->decodeNextFrame()) {
+        finish(pending.takeFirst());
+    }
+    return !pending.isEmpty();
+}
+
+void FramePreparation::finish(const Task &task)
+{
+    if (task.keep == Keep::Whole)
+        return;
+    const qint64 bytes = task.store->storedBytes();
+    if (budgetUsed + bytes > budgetBytes)
+        task.store->dropFramesAfterFirst();
+    else
+        budgetUsed += bytes;
+}
