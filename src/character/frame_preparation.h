@@ -26,7 +26,7 @@ public:
     bool isFinished() const { return pending.isEmpty(); }
 
     // What the movies kept whole besides those that must be may take together.
-    static constexpr qint64 budgetBytes = 24 * 1024 * 1024;
+    static constexpr qint64 budgetBytes = 6 * 1024 * 1024;
 
 private:
     struct Task

@@ -16,6 +16,10 @@ constexpr QImage::Format canvasFormat = QImage::Format_ARGB32_Premultiplied;
 // A walk through this many stored frames costs less than copying a whole canvas first.
 constexpr int longestWalk = 4;
 
+// A frame after the first whose changed pixels are more than this share of the canvas is kept
+// whole: composing it would cost about what copying the whole frame does.
+constexpr double wholeFrameShare = 0.25;
+
 // The canvases frames are composed on, shared by all stores. A canvas that only this list
 // refers to is free; one that a movie's current pixmap still shares is kept as it is, so a
 // frame that is still shown never changes under it. Only one movie plays at a time, so
@@ -100,6 +104,19 @@ QRect differingRect(const QImage &before, const QImage &after)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// How many pixels of `rect` differ between two frames of one size.
+qint64 differingPixels(const QImage &before, const QImage &after, const QRect &rect)
+{
+    qint64 count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto *a = reinterpret_cast<const quint32 *>(before.constScanLine(y));
+        const auto *b = reinterpret_cast<const quint32 *>(after.constScanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += a[x] != b[x];
+    }
+    return count;
+}
+
 // The frame's pixels over `rect`, in indexed colour when they hold 256 colours or fewer.
 QImage encodePatch(const QImage &frame, const QRect &rect)
 {
@@ -143,14 +160,15 @@ QImage encodePatch(const QImage &frame, const QRect &rect)
     return indexed;
 }
 
-void paste(QImage &canvas, const QRect &rect, const QImage &pixels)
+// Copies pixels onto the canvas at `rect`, from `origin` in them.
+void paste(QImage &canvas, const QRect &rect, const QImage &pixels, const QPoint &origin)
 {
     if (rect.isEmpty())
         return;
     if (pixels.format() == QImage::Format_Indexed8) {
         const QVector<QRgb> table = pixels.colorTable();
         for (int y = 0; y < rect.height(); ++y) {
-            const uchar *source = pixels.constScanLine(y);
+            const uchar *source = pixels.constScanLine(origin.y() + y) + origin.x();
             auto *target
                     = reinterpret_cast<quint32 *>(canvas.scanLine(rect.top() + y)) + rect.left();
             for (int x = 0; x < rect.width(); ++x)
@@ -161,7 +179,9 @@ void paste(QImage &canvas, const QRect &rect, const QImage &pixels)
     const size_t lineBytes = size_t(rect.width()) * sizeof(quint32);
     for (int y = 0; y < rect.height(); ++y)
         std::memcpy(reinterpret_cast<quint32 *>(canvas.scanLine(rect.top() + y)) + rect.left(),
-                    pixels.constScanLine(y), lineBytes);
+                    reinterpret_cast<const quint32 *>(pixels.constScanLine(origin.y() + y))
+                            + origin.x(),
+                    lineBytes);
 }
 
 } // namespace
@@ -259,7 +279,14 @@ bool FrameStore::decodeNextFrame()
     const bool sameSize = !previous.isNull() && previous.size() == image.size();
     frame.changed = sameSize ? differingRect(previous, image)
                              : (frames.isEmpty() ? differingRect(QImage(), image) : image.rect());
-    if (!framesDropped || frames.isEmpty())
+    const double share = sameSize ? double(differingPixels(previous, image, frame.changed))
+                    / (double(image.width()) * image.height())
+                                  : 1.0;
+    if (frames.isEmpty())
+        frame.pixels = encodePatch(image, frame.changed);
+    else if (!framesDropped && share > wholeFrameShare)
+        frame.whole = image;
+    else if (!framesDropped)
         frame.pixels = encodePatch(image, frame.changed);
     // A new size starts from an empty canvas, which the whole-frame patch covers.
     frames.append(frame);
@@ -303,8 +330,10 @@ int FrameStore::delayAfter(int n) const
 void FrameStore::dropFramesAfterFirst()
 {
     framesDropped = true;
-    for (int n = 1; n < frames.size(); ++n)
+    for (int n = 1; n < frames.size(); ++n) {
         frames[n].pixels = QImage();
+        frames[n].whole = QImage();
+    }
     auto &pool = canvases();
     for (auto it = pool.begin(); it != pool.end();)
         it = it->owner == this && it->frame > 0 ? pool.erase(it) : it + 1;
@@ -314,7 +343,7 @@ qint64 FrameStore::storedBytes() const
 {
     qint64 bytes = wrapToFirst.pixels.sizeInBytes();
     for (const StoredFrame &frame : frames)
-        bytes += frame.pixels.sizeInBytes();
+        bytes += frame.pixels.sizeInBytes() + frame.whole.sizeInBytes();
     return bytes;
 }
 
@@ -335,7 +364,7 @@ int FrameStore::stepsBetween(int from, int to) const
         at = (at + 1) % count;
         const StoredFrame *step = stepInto(at);
         if (!step || step->size != frames[from].size
-            || (step->pixels.isNull() && !step->changed.isEmpty()))
+            || (step->pixels.isNull() && step->whole.isNull() && !step->changed.isEmpty()))
             return -1;
     }
     return steps;
@@ -346,9 +375,17 @@ void FrameStore::walk(QImage &canvas, int from, int to) const
     const int count = frames.size();
     for (int at = from; at != to;) {
         at = (at + 1) % count;
-        const StoredFrame *step = stepInto(at);
-        paste(canvas, step->changed, step->pixels);
+        pasteFrame(canvas, *stepInto(at));
     }
+}
+
+void FrameStore::pasteFrame(QImage &canvas, const StoredFrame &frame)
+{
+    // A whole frame gives the same rectangle of itself.
+    if (frame.whole.isNull())
+        paste(canvas, frame.changed, frame.pixels, QPoint());
+    else
+        paste(canvas, frame.changed, frame.whole, frame.changed.topLeft());
 }
 
 QRect FrameStore::changedBetween(int from, int to) const
@@ -379,7 +416,7 @@ QImage FrameStore::composeFromEmpty(int n) const
     while (start > 0 && frames[start - 1].size == frames[n].size)
         --start;
     for (int k = start; k <= n; ++k)
-        paste(canvas, frames[k].changed, frames[k].pixels);
+        pasteFrame(canvas, frames[k]);
     return canvas;
 }
 
@@ -408,6 +445,8 @@ QImage FrameStore::frame(int n)
         return QImage();
     if (framesDropped && n > 0)
         return readAgainFromFile(n);
+    if (!frames[n].whole.isNull())
+        return frames[n].whole;
     auto &pool = canvases();
     // A free canvas of this movie a few frames behind takes only the changed rectangles.
     Canvas *reused = nullptr;

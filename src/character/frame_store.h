@@ -66,6 +66,9 @@ private:
         QSize size; // of the whole composed frame
         QRect changed; // what differs from the frame before (frame 0: from an empty canvas)
         QImage pixels; // the frame over `changed`: Indexed8 or ARGB32_Premultiplied
+        // A frame that changes most of the canvas is kept whole instead, and handed out as it is:
+        // composing it would cost as much as copying it.
+        QImage whole;
         int delay = 0;
     };
     // Frame 0 as it differs from the last frame, for going round the loop.
@@ -77,6 +80,7 @@ private:
     const StoredFrame *stepInto(int n) const; // the patch that turns frame n-1 (cyclic) into n
     int stepsBetween(int from, int to) const; // -1 where the walk needs a frame not kept
     void walk(QImage &canvas, int from, int to) const;
+    static void pasteFrame(QImage &canvas, const StoredFrame &frame);
     QImage composeFromEmpty(int n) const;
     QImage readAgainFromFile(int n);
 

@@ -12,14 +12,14 @@ struct MovieRow
     QMovie *pet_init::*movie; // the member that holds it
     const char *file; // relative to the working directory
     const char *role; // what she does in it
-    // Kept whole once decoded, whatever they take: she stands in the idle movie nearly all day
-    // and greets in the other, and decoding their frames over and over would cost several
-    // times what drawing them does. The other movies are kept while they fit in a budget.
+    // Kept whole once decoded, whatever it takes: she stands in the idle movie nearly all day,
+    // and decoding its frames over and over would cost several times what drawing them does.
+    // The other movies are kept while they fit in a budget, the greeting first.
     bool keepsFrames;
 };
 
 inline constexpr MovieRow movieTable[] = {
-        {0, &pet_init::gif0, "image/init1.gif", "greeting", true},
+        {0, &pet_init::gif0, "image/init1.gif", "greeting", false},
         {1, &pet_init::gif1, "image/main.gif", "idle", true},
         {2, &pet_init::gif2, "image/openeyetalk.gif", "open-eyed talk", false},
         {3, &pet_init::gif3, "image/lefttalk1.gif", "talk to the left", false},
