@@ -18,6 +18,9 @@ void FramePreparation::add(std::shared_ptr<FrameStore> store, Keep keep)
 {
     if (!store || !store->isReadable())
         return;
+    // A movie shown before its turn comes is decoded as it plays, within the budget as well.
+    if (keep == Keep::WhileItFits)
+        store->setKeepLimit(budgetBytes);
     // First frames come before every whole movie, and whole movies before the budgeted ones.
     const auto firstWhole = std::find_if(pending.begin(), pending.end(),
                                          [](const Task &task) { return !task.firstFrameOnly; });
@@ -48,7 +51,11 @@ bool FramePreparation::step()
     if (task.firstFrameOnly) {
         task.store->offersFrame(0); // decodes it unless it is already
         pending.removeFirst();
-    } else if (!task.store->decodeNextFrame()) {
+    } else {
+        if (task.keep == Keep::WhileItFits && !task.store->isComplete())
+            task.store->setKeepLimit(budgetBytes - budgetUsed);
+        if (task.store->decodeNextFrame())
+            return true;
         finish(pending.takeFirst());
     }
     return !pending.isEmpty();
@@ -58,9 +65,7 @@ void FramePreparation::finish(const Task &task)
 {
     if (task.keep == Keep::Whole)
         return;
-    const qint64 bytes = task.store->storedBytes();
-    if (budgetUsed + bytes > budgetBytes)
-        task.store->dropFramesAfterFirst();
-    else
-        budgetUsed += bytes;
+    // A movie over the budget has given up its frames while it was decoded.
+    if (task.store->keepsAllFrames())
+        budgetUsed += task.store->storedBytes();
 }

@@ -25,8 +25,9 @@ public:
     void finishNow();
     bool isFinished() const { return pending.isEmpty(); }
 
-    // What the movies kept whole besides those that must be may take together.
-    static constexpr qint64 budgetBytes = 6 * 1024 * 1024;
+    // What the movies kept whole besides those that must be may take together: enough for a
+    // greeting like the demo pack's.
+    static constexpr qint64 budgetBytes = 2 * 1024 * 1024;
 
 private:
     struct Task

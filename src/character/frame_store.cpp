@@ -290,6 +290,8 @@ bool FrameStore::decodeNextFrame()
         frame.pixels = encodePatch(image, frame.changed);
     // A new size starts from an empty canvas, which the whole-frame patch covers.
     frames.append(frame);
+    if (!framesDropped && keepLimit >= 0 && storedBytes() > keepLimit)
+        dropFramesAfterFirst();
     if (frames.size() == 1)
         first = image;
     previous = image;

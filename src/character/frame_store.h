@@ -57,6 +57,9 @@ public:
     // given back. For a movie too large to keep whole.
     void dropFramesAfterFirst();
     bool keepsAllFrames() const { return !framesDropped; }
+    // Frames are given up as soon as the kept ones take more than this, so a movie too large to
+    // keep never holds all it would take. No limit by default.
+    void setKeepLimit(qint64 bytes) { keepLimit = bytes; }
     // The bytes the kept frames take.
     qint64 storedBytes() const;
 
@@ -94,6 +97,7 @@ private:
     QVector<StoredFrame> frames; // every frame decoded so far
     bool lastFrameFails = false; // Qt's reader offers a frame after the last one but cannot read it
     bool framesDropped = false;
+    qint64 keepLimit = -1;
     std::unique_ptr<QImageReader> source; // until every frame is decoded
     QImage previous; // the last frame decoded, while decoding
     QImage first; // frame 0, while decoding
