@@ -1,5 +1,6 @@
 // The animation state machine: start-up, every step of the tick, and the farewell.
 #include "pet_fixture.h"
+#include "character/frame_store.h"
 #include "character/movie_table.h"
 #include "gif_writer.h"
 #include "platform/asset_paths.h"
@@ -69,6 +70,7 @@ private slots:
     void farewell();
     void secondFarewellRestartsTheCountdown();
     void labelRepaintsWhatTheFrameChanges();
+    void framesAreDecodedBeforeTheyAreNeeded();
 
 private:
     testsupport::PetFixture m_fixture;
@@ -312,6 +314,23 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
                                     .arg(region.rectCount())
                                     .arg(region.boundingRect().x())
                                     .arg(region.boundingRect().y())));
+}
+
+// Within the greeting's two seconds the idle movie is decoded whole and every other movie's first
+// frame is decoded, so the idle movie never reads its file as it plays and a reaction's first
+// frame is there at the click.
+void AnimationTest::framesAreDecodedBeforeTheyAreNeeded()
+{
+    pet_init &pet = m_fixture.pet();
+    const std::shared_ptr<FrameStore> idle = FrameStore::find(pet.gif1->fileName());
+    QVERIFY(idle);
+    QTRY_VERIFY_WITH_TIMEOUT(idle->isComplete(), 1800);
+    QVERIFY(idle->keepsAllFrames());
+    for (const MovieRow &row : movieTable) {
+        const std::shared_ptr<FrameStore> store
+                = FrameStore::find(m_fixture.movie(row.state)->fileName());
+        QVERIFY2(store && store->decodedFrameCount() > 0, row.file);
+    }
 }
 
 #include "tst_animation.moc"

@@ -42,6 +42,7 @@ void pet_init::createMovies()
                 [this, movie](int frame) { repaintChangedPart(movie, frame); });
         this->*(row.movie) = movie;
     }
+    framePreparation->beginAfterFirstPaintOf(giflabel);
 }
 
 namespace {

@@ -1,6 +1,10 @@
 #include "character/frame_preparation.h"
 
 #include "character/frame_store.h"
+#include "window/event_hook.h"
+
+#include <QEvent>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -34,13 +38,30 @@ void FramePreparation::add(std::shared_ptr<FrameStore> store, Keep keep)
     } else {
         pending.append({store, keep, false});
     }
-    turn.start();
+    if (begun)
+        turn.start();
 }
 
-void FramePreparation::finishNow()
+void FramePreparation::beginAfterFirstPaintOf(QWidget *widget)
 {
-    while (step()) { }
-    turn.stop();
+    paintWatch = new EventHook(this, [this](QEvent *event) {
+        if (!begun && event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, &FramePreparation::begin);
+        return false;
+    });
+    widget->installEventFilter(paintWatch);
+    QTimer::singleShot(500, this, &FramePreparation::begin);
+}
+
+void FramePreparation::begin()
+{
+    if (begun)
+        return;
+    begun = true;
+    delete paintWatch;
+    paintWatch = nullptr;
+    if (!pending.isEmpty())
+        turn.start();
 }
 
 bool FramePreparation::step()

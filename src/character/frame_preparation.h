@@ -7,6 +7,7 @@
 #include <memory>
 
 class FrameStore;
+class QWidget;
 
 // Decodes the movies' frames from the event loop, one frame a turn, so that start-up does not wait
 // for them: first every movie's first frame (a reaction then appears at once), then the movies
@@ -21,9 +22,9 @@ public:
 
     enum class Keep { Whole, WhileItFits };
     void add(std::shared_ptr<FrameStore> store, Keep keep);
-    // Everything added is decoded before this returns.
-    void finishNow();
-    bool isFinished() const { return pending.isEmpty(); }
+    // The turns begin once the widget has painted for the first time (or after half a second
+    // without), so the first frame on screen does not wait for them.
+    void beginAfterFirstPaintOf(QWidget *widget);
 
     // What the movies kept whole besides those that must be may take together: enough for a
     // greeting like the demo pack's.
@@ -39,6 +40,9 @@ private:
     bool step();
     void finish(const Task &task);
     QVector<Task> pending;
+    void begin();
     QTimer turn;
+    bool begun = false;
+    QObject *paintWatch = nullptr; // sees the widget's first paint
     qint64 budgetUsed = 0;
 };

@@ -225,6 +225,15 @@ void FrameStore::open()
         source.reset();
         return;
     }
+}
+
+void FrameStore::readCounts()
+{
+    // Qt's reader scans the whole file for these, so only when asked, or before it goes.
+    open();
+    if (countsRead || !source)
+        return;
+    countsRead = true;
     reportedImageCount = source->imageCount();
     reportedLoopCount = source->loopCount();
 }
@@ -237,13 +246,13 @@ bool FrameStore::isReadable()
 
 int FrameStore::imageCount()
 {
-    open();
+    readCounts();
     return reportedImageCount;
 }
 
 int FrameStore::loopCount()
 {
-    open();
+    readCounts();
     return reportedLoopCount;
 }
 
@@ -276,19 +285,17 @@ bool FrameStore::decodeNextFrame()
     StoredFrame frame;
     frame.size = image.size();
     frame.delay = source->nextImageDelay();
+    // A frame of a new size starts from an empty canvas and covers all of it.
     const bool sameSize = !previous.isNull() && previous.size() == image.size();
     frame.changed = sameSize ? differingRect(previous, image)
                              : (frames.isEmpty() ? differingRect(QImage(), image) : image.rect());
-    const double share = sameSize ? double(differingPixels(previous, image, frame.changed))
-                    / (double(image.width()) * image.height())
-                                  : 1.0;
-    if (frames.isEmpty())
+    const qint64 canvasPixels = qint64(image.width()) * image.height();
+    const bool changesMuch = !sameSize
+            || differingPixels(previous, image, frame.changed) > wholeFrameShare * canvasPixels;
+    if (frames.isEmpty() || (!framesDropped && !changesMuch))
         frame.pixels = encodePatch(image, frame.changed);
-    else if (!framesDropped && share > wholeFrameShare)
-        frame.whole = image;
     else if (!framesDropped)
-        frame.pixels = encodePatch(image, frame.changed);
-    // A new size starts from an empty canvas, which the whole-frame patch covers.
+        frame.whole = image;
     frames.append(frame);
     if (!framesDropped && keepLimit >= 0 && storedBytes() > keepLimit)
         dropFramesAfterFirst();
@@ -300,6 +307,7 @@ bool FrameStore::decodeNextFrame()
 
 void FrameStore::finishDecoding()
 {
+    readCounts();
     if (!frames.isEmpty() && previous.size() == first.size()) {
         wrapToFirst.size = first.size();
         wrapToFirst.changed = differingRect(previous, first);

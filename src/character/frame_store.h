@@ -53,6 +53,7 @@ public:
     // One more frame decoded from the file; false once every frame is.
     bool decodeNextFrame();
     bool isComplete() const { return opened && !source; }
+    int decodedFrameCount() const { return frames.size(); }
     // Frames past the first are read from the file again as asked, and the memory they held is
     // given back. For a movie too large to keep whole.
     void dropFramesAfterFirst();
@@ -78,6 +79,7 @@ private:
     StoredFrame wrapToFirst;
 
     void open();
+    void readCounts();
     bool decodeUpTo(int n);
     void finishDecoding();
     const StoredFrame *stepInto(int n) const; // the patch that turns frame n-1 (cyclic) into n
@@ -92,6 +94,7 @@ private:
     qint64 fileSize = 0;
     bool opened = false;
     bool readable = false;
+    bool countsRead = false;
     int reportedImageCount = 0;
     int reportedLoopCount = 0;
     QVector<StoredFrame> frames; // every frame decoded so far
