@@ -70,7 +70,8 @@ bool FramePreparation::step()
         return false;
     Task &task = pending.first();
     if (task.firstFrameOnly) {
-        task.store->offersFrame(0); // decodes it unless it is already
+        if (task.store->decodedFrameCount() == 0)
+            task.store->decodeNextFrame();
         pending.removeFirst();
     } else {
         if (task.keep == Keep::WhileItFits && !task.store->isComplete())

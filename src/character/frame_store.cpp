@@ -327,9 +327,16 @@ bool FrameStore::decodeUpTo(int n)
 
 bool FrameStore::offersFrame(int n)
 {
-    if (decodeUpTo(n))
-        return true;
-    return lastFrameFails && n == frames.size();
+    // The next frame is asked of Qt's reader without decoding it: a movie is made valid by that
+    // alone, long before its frames are needed.
+    if (n > 0)
+        decodeUpTo(n - 1);
+    open();
+    if (n < frames.size())
+        return n >= 0;
+    if (n > frames.size())
+        return false;
+    return source ? source->canRead() : lastFrameFails;
 }
 
 int FrameStore::delayAfter(int n) const

@@ -38,8 +38,9 @@ public:
     int imageCount();
     int loopCount();
 
-    // Whether Qt's reader would offer frame n: it decoded, or it is the unreadable frame after
-    // the last good one. Decodes up to n when needed.
+    // Whether Qt's reader would offer frame n (its canRead before reading it): frames decoded
+    // and the next one as Qt's reader says, which may then fail to read. Decodes up to n - 1
+    // when needed.
     bool offersFrame(int n);
     // Frame n as Qt's reader composes it (ARGB32_Premultiplied), or a null image where the file
     // has no readable frame n. Decodes up to n when needed.
