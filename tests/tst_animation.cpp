@@ -1,14 +1,19 @@
 // The animation state machine: start-up, every step of the tick, and the farewell.
 #include "pet_fixture.h"
+#include "character/frame_store.h"
 #include "character/movie_table.h"
+#include "gif_writer.h"
 #include "platform/asset_paths.h"
 #include "window/TavelinMain.h"
+#include "window/event_hook.h"
 
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMovie>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -64,6 +69,8 @@ private slots:
     void farewell_data();
     void farewell();
     void secondFarewellRestartsTheCountdown();
+    void labelRepaintsWhatTheFrameChanges();
+    void framesAreDecodedBeforeTheyAreNeeded();
 
 private:
     testsupport::PetFixture m_fixture;
@@ -265,4 +272,65 @@ void AnimationTest::secondFarewellRestartsTheCountdown()
 }
 
 QTEST_MAIN(AnimationTest)
+// The label repaints all of itself when a movie takes it over, and then at each frame only where
+// the frame differs from the one before: here a mark that steps over a still figure.
+void AnimationTest::labelRepaintsWhatTheFrameChanges()
+{
+    m_fixture.tearDown();
+    QVERIFY2(m_fixture.setUpAssets(), qPrintable(m_fixture.error()));
+    const QRect markPath(240, 200, 3 * 40 + 30, 30);
+    QVector<assetkit::GifFrame> frames;
+    for (int k = 0; k < 4; ++k) {
+        QImage image(720, 600, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.fillRect(QRect(200, 100, 320, 450), QColor(200, 80, 40));
+        painter.fillRect(QRect(markPath.left() + 40 * k, markPath.top(), 30, 30), Qt::black);
+        painter.end();
+        frames.push_back({image, 40});
+    }
+    QString error;
+    QVERIFY2(assetkit::writeGif(m_fixture.assets().filePath("image/main.gif"), frames, &error),
+             qPrintable(error));
+    QVERIFY2(m_fixture.setUpPet(), qPrintable(m_fixture.error()));
+    pet_init &pet = m_fixture.pet();
+    pet.timer->stop();
+    QVector<QRegion> painted;
+    pet.giflabel->installEventFilter(new EventHook(pet.giflabel, [&](QEvent *event) {
+        if (event->type() == QEvent::Paint)
+            painted << static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }));
+
+    pet.finishgif(); // the idle movie takes over from the greeting
+    QTRY_VERIFY(!painted.isEmpty());
+    QVERIFY((QRegion(pet.giflabel->rect()) - painted.first()).isEmpty());
+    painted.clear();
+    // Two loops and more, the step from the last frame back to the first among them.
+    QTRY_VERIFY_WITH_TIMEOUT(painted.size() >= 10, 5000);
+    for (const QRegion &region : painted)
+        QVERIFY2((region - QRegion(markPath)).isEmpty(),
+                 qPrintable(QStringLiteral("painted beyond the mark: %1 rectangles around %2,%3")
+                                    .arg(region.rectCount())
+                                    .arg(region.boundingRect().x())
+                                    .arg(region.boundingRect().y())));
+}
+
+// Within the greeting's two seconds the idle movie is decoded whole and every other movie's first
+// frame is decoded, so the idle movie never reads its file as it plays and a reaction's first
+// frame is there at the click.
+void AnimationTest::framesAreDecodedBeforeTheyAreNeeded()
+{
+    pet_init &pet = m_fixture.pet();
+    const std::shared_ptr<FrameStore> idle = FrameStore::find(pet.gif1->fileName());
+    QVERIFY(idle);
+    QTRY_VERIFY_WITH_TIMEOUT(idle->isComplete(), 1800);
+    QVERIFY(idle->keepsAllFrames());
+    for (const MovieRow &row : movieTable) {
+        const std::shared_ptr<FrameStore> store
+                = FrameStore::find(m_fixture.movie(row.state)->fileName());
+        QVERIFY2(store && store->decodedFrameCount() > 0, row.file);
+    }
+}
+
 #include "tst_animation.moc"

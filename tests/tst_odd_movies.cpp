@@ -3,6 +3,8 @@
 // interlaced). Each one is shown frame by frame as the file says, leaves the hot spots where the
 // layout puts them, and keeps her reachable.
 #include "asset_dir.h"
+#include "character/frame_store.h"
+#include "character/stored_gif_format.h"
 #include "gif_writer.h"
 #include "noise_patch.h"
 #include "window/TavelinMain.h"
@@ -326,6 +328,11 @@ private slots:
     void decodesLikeThePlainFile();
     void shownAsTheFileSays_data();
     void shownAsTheFileSays();
+    void storedMovieReadsLikeQtsReader_data();
+    void storedMovieReadsLikeQtsReader();
+    void storedMovieOfUnreadableFileIsInvalid_data();
+    void storedMovieOfUnreadableFileIsInvalid();
+    void storedMovieReadsNoFileOnceDecoded();
 
 private:
     void addKindRows();
@@ -560,6 +567,135 @@ void OddMoviesTest::shownAsTheFileSays()
         QCOMPARE(hotSpotGeometry(pet), m_standardGeometry);
     }
     QObject::disconnect(counting);
+}
+
+void OddMoviesTest::storedMovieReadsLikeQtsReader_data()
+{
+    QTest::addColumn<int>("kindIndex");
+    QTest::addColumn<bool>("framesDropped");
+    QTest::addColumn<int>("truncatedAtPercent"); // 100: the whole file
+    for (int i = 0; i < int(std::size(oddKinds)); ++i) {
+        QTest::addRow("%s", oddKinds[i].name) << i << false << 100;
+        QTest::addRow("%s, read again from the file", oddKinds[i].name) << i << true << 100;
+    }
+    // A file cut off: Qt's reader gives the frames before the cut and what it can of the one cut.
+    QTest::addRow("cut off") << 4 << false << 60;
+    QTest::addRow("cut off, read again") << 4 << true << 60;
+}
+
+// A movie read through its frame store gives what Qt's own GIF reader gives on the same file:
+// the frame count, loop count and delays, and every composed frame pixel for pixel, in order,
+// round the loop and jumped to.
+void OddMoviesTest::storedMovieReadsLikeQtsReader()
+{
+    QFETCH(int, kindIndex);
+    QFETCH(bool, framesDropped);
+    QFETCH(int, truncatedAtPercent);
+    const OddKind &kind = oddKinds[kindIndex];
+    QTemporaryDir dir;
+    const QString path = dir.filePath("odd.gif");
+    QString error;
+    QVERIFY2(assetkit::writeGif(path, framesOf(kind), optionsOf(kind), &error), qPrintable(error));
+    if (truncatedAtPercent < 100) {
+        QByteArray bytes = readAll(path);
+        bytes.truncate(bytes.size() * truncatedAtPercent / 100);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    const Decoded reference = decode(path);
+    QVERIFY(!reference.frames.isEmpty());
+
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QVERIFY(movie->isValid());
+    const std::shared_ptr<FrameStore> store = FrameStore::find(path);
+    QVERIFY(store);
+    while (store->decodeNextFrame()) { }
+    if (framesDropped)
+        store->dropFramesAfterFirst();
+    QCOMPARE(movie->fileName(), path);
+    QCOMPARE(movie->frameCount(), reference.imageCount);
+    QCOMPARE(movie->loopCount(), reference.loopCount);
+    const int count = reference.frames.size();
+    for (int k = 0; k < count; ++k)
+        QCOMPARE(store->delayAfter(k), reference.delays[k]);
+
+    // Two plays in order, then every frame jumped to, from the last one backwards.
+    QVector<int> order;
+    for (int k = 0; k < 2 * count; ++k)
+        order << k % count;
+    for (int k = count - 1; k >= 0; --k)
+        order << k;
+    for (int k : order) {
+        QVERIFY2(movie->jumpToFrame(k), qPrintable(QString("frame %1").arg(k)));
+        QCOMPARE(movie->currentFrameNumber(), k);
+        QVERIFY2(normalised(movie->currentImage()) == reference.frames[k],
+                 qPrintable(QString("frame %1").arg(k)));
+    }
+}
+
+void OddMoviesTest::storedMovieOfUnreadableFileIsInvalid_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not a GIF") << QByteArray("\x89PNG\r\n\x1a\nnothing else", 18) << true;
+    QTest::newRow("a GIF header only") << QByteArray("GIF89a\x10\x00", 8) << true;
+}
+
+// What Qt's own reader cannot read gives a movie that shows no frame, valid or not as Qt's own
+// reader says.
+void OddMoviesTest::storedMovieOfUnreadableFileIsInvalid()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.gif");
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QMovie plain(path, "gif");
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QCOMPARE(movie->isValid(), plain.isValid());
+    QCOMPARE(movie->frameCount(), plain.frameCount());
+    plain.start();
+    movie->start();
+    QCOMPARE(movie->state(), plain.state());
+    QCOMPARE(movie->state(), QMovie::NotRunning);
+    QVERIFY(movie->currentPixmap().isNull());
+    QCOMPARE(movie->fileName(), path);
+}
+
+// Once its store holds every frame, a movie plays on and loops with its file gone.
+void OddMoviesTest::storedMovieReadsNoFileOnceDecoded()
+{
+    const OddKind &kind = oddKinds[4]; // endless
+    QTemporaryDir dir;
+    const QString path = dir.filePath("idle.gif");
+    QString error;
+    QVERIFY2(assetkit::writeGif(path, framesOf(kind), optionsOf(kind), &error), qPrintable(error));
+    const Decoded reference = decode(path);
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QVERIFY(movie->isValid());
+    const std::shared_ptr<FrameStore> store = FrameStore::find(path);
+    QVERIFY(store);
+    while (store->decodeNextFrame()) { }
+    QVERIFY(QFile::rename(path, dir.filePath("gone.gif")));
+
+    int framesShown = 0;
+    bool allAsTheFileWas = true;
+    connect(movie.get(), &QMovie::frameChanged, this, [&](int frame) {
+        ++framesShown;
+        allAsTheFileWas
+                = allAsTheFileWas && normalised(movie->currentImage()) == reference.frames[frame];
+    });
+    movie->start();
+    QTRY_VERIFY_WITH_TIMEOUT(framesShown >= 3 * kind.frames, 5000);
+    QVERIFY(allAsTheFileWas);
+    QCOMPARE(movie->state(), QMovie::Running);
 }
 
 QTEST_MAIN(OddMoviesTest)

@@ -1,6 +1,9 @@
 #include "window/TavelinMain.h"
 
+#include "character/frame_preparation.h"
+#include "character/frame_store.h"
 #include "character/movie_table.h"
+#include "character/stored_gif_format.h"
 #include "media/clip_categories.h"
 #include "platform/asset_paths.h"
 #include "window/log_categories.h"
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMovie>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 
@@ -22,15 +26,23 @@ void pet_init::createAnimationTimer()
 
 void pet_init::createMovies()
 {
+    framePreparation = new FramePreparation(this);
     for (const MovieRow &row : movieTable) {
-        auto *movie = new QMovie(assetFilePath(QString::fromLatin1(row.file)), QByteArray(), this);
-        if (row.keepsFrames)
-            movie->setCacheMode(QMovie::CacheAll);
+        QMovie *movie = newStoredGifMovie(assetFilePath(QString::fromLatin1(row.file)), this);
         if (!movie->isValid())
             qCDebug(tavelinMovie).noquote() << "cannot read the movie" << movie->fileName() << "-"
                                             << movie->lastErrorString();
+        if (std::shared_ptr<FrameStore> store = FrameStore::find(movie->fileName())) {
+            frameStores.insert(movie, store);
+            framePreparation->add(store,
+                                  row.keepsFrames ? FramePreparation::Keep::Whole
+                                                  : FramePreparation::Keep::WhileItFits);
+        }
+        connect(movie, &QMovie::frameChanged, this,
+                [this, movie](int frame) { repaintChangedPart(movie, frame); });
         this->*(row.movie) = movie;
     }
+    framePreparation->beginAfterFirstPaintOf(giflabel);
 }
 
 namespace {
@@ -76,8 +88,43 @@ void pet_init::showMovie(QMovie *movie)
         unseenSinceMsec.erase(away);
     }
     giflabel->setMovie(movie);
+    repaintOnlyWhatChanges(movie);
     // A movie that cannot be read changes no frame, so the shape is told of the change here.
     QMetaObject::invokeMethod(this, &pet_init::updateWindowShape, Qt::QueuedConnection);
+}
+
+namespace {
+
+// Where the label draws a movie's frame: its contents rectangle aligned as the label aligns.
+QRect frameRectOnLabel(const QLabel *label, const QSize &frameSize)
+{
+    const Qt::LayoutDirection direction = label->layoutDirection();
+    return QStyle::alignedRect(direction, QStyle::visualAlignment(direction, label->alignment()),
+                               frameSize, label->contentsRect());
+}
+
+} // namespace
+
+void pet_init::repaintOnlyWhatChanges(QMovie *movie)
+{
+    // The label repaints the whole frame at every frame of a movie; the frame store knows which
+    // part changed, so the label is told of that part alone (repaintChangedPart).
+    QObject::disconnect(movie, SIGNAL(updated(QRect)), giflabel, nullptr);
+    giflabel->update();
+    labelShowsFrame = movie->currentFrameNumber();
+}
+
+void pet_init::repaintChangedPart(QMovie *movie, int frame)
+{
+    if (giflabel->movie() != movie)
+        return;
+    const std::shared_ptr<FrameStore> store = frameStores.value(movie);
+    const QRect frameRect(QPoint(), movie->frameRect().size());
+    const QRect changed = store ? store->changedBetween(labelShowsFrame, frame) : frameRect;
+    labelShowsFrame = frame;
+    if (changed.isEmpty())
+        return;
+    giflabel->update(changed.translated(frameRectOnLabel(giflabel, frameRect.size()).topLeft()));
 }
 
 void pet_init::startGreeting()

@@ -9,9 +9,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class Brisel_clock;
+class FramePreparation;
+class FrameStore;
 struct ClipCategoryRow;
 class QAction;
 class QHBoxLayout;
@@ -195,6 +198,14 @@ private:
     void showMovie(QMovie *movie);
     QHash<QMovie *, qint64> unseenSinceMsec; // paused unseen movies, with when they left
     QElapsedTimer movieClock; // the time base of unseenSinceMsec
+    // The decoded frames of each readable movie, and what decodes them after start-up.
+    QHash<QMovie *, std::shared_ptr<FrameStore>> frameStores;
+    FramePreparation *framePreparation = nullptr;
+    // The label is repainted over what changed from the frame it shows (labelShowsFrame, -1
+    // for none yet) to the movie's new frame, and in whole when the movie changes.
+    void repaintOnlyWhatChanges(QMovie *movie);
+    void repaintChangedPart(QMovie *movie, int frame);
+    int labelShowsFrame = -1;
 
     // ---- private state of the hot spots (src/character/) ----
     // Shows a reaction movie, enters its state and restarts the animation timer at its interval.

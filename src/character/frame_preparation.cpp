@@ -1,0 +1,93 @@
+#include "character/frame_preparation.h"
+
+#include "character/frame_store.h"
+#include "window/event_hook.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+FramePreparation::FramePreparation(QObject *parent)
+    : QObject(parent)
+{
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [this] {
+        if (!step())
+            turn.stop();
+    });
+}
+
+void FramePreparation::add(std::shared_ptr<FrameStore> store, Keep keep)
+{
+    if (!store || !store->isReadable())
+        return;
+    // A movie shown before its turn comes is decoded as it plays, within the budget as well.
+    if (keep == Keep::WhileItFits)
+        store->setKeepLimit(budgetBytes);
+    // First frames come before every whole movie, and whole movies before the budgeted ones.
+    const auto firstWhole = std::find_if(pending.begin(), pending.end(),
+                                         [](const Task &task) { return !task.firstFrameOnly; });
+    pending.insert(firstWhole, {store, keep, true});
+    if (keep == Keep::Whole) {
+        const auto firstBudgeted
+                = std::find_if(pending.begin(), pending.end(), [](const Task &task) {
+                      return !task.firstFrameOnly && task.keep == Keep::WhileItFits;
+                  });
+        pending.insert(firstBudgeted, {store, keep, false});
+    } else {
+        pending.append({store, keep, false});
+    }
+    if (begun)
+        turn.start();
+}
+
+void FramePreparation::beginAfterFirstPaintOf(QWidget *widget)
+{
+    paintWatch = new EventHook(this, [this](QEvent *event) {
+        if (!begun && event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, &FramePreparation::begin);
+        return false;
+    });
+    widget->installEventFilter(paintWatch);
+    QTimer::singleShot(500, this, &FramePreparation::begin);
+}
+
+void FramePreparation::begin()
+{
+    if (begun)
+        return;
+    begun = true;
+    delete paintWatch;
+    paintWatch = nullptr;
+    if (!pending.isEmpty())
+        turn.start();
+}
+
+bool FramePreparation::step()
+{
+    if (pending.isEmpty())
+        return false;
+    Task &task = pending.first();
+    if (task.firstFrameOnly) {
+        if (task.store->decodedFrameCount() == 0)
+            task.store->decodeNextFrame();
+        pending.removeFirst();
+    } else {
+        if (task.keep == Keep::WhileItFits && !task.store->isComplete())
+            task.store->setKeepLimit(budgetBytes - budgetUsed);
+        if (task.store->decodeNextFrame())
+            return true;
+        finish(pending.takeFirst());
+    }
+    return !pending.isEmpty();
+}
+
+void FramePreparation::finish(const Task &task)
+{
+    if (task.keep == Keep::Whole)
+        return;
+    // A movie over the budget has given up its frames while it was decoded.
+    if (task.store->keepsAllFrames())
+        budgetUsed += task.store->storedBytes();
+}

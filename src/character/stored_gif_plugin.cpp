@@ -1,0 +1,112 @@
+#include "character/stored_gif_plugin.h"
+
+#include "character/frame_store.h"
+#include "character/stored_gif_format.h"
+
+#include <QFile>
+#include <QImageIOHandler>
+#include <QMovie>
+#include <QVariant>
+#include <QtPlugin>
+
+#include <memory>
+
+Q_IMPORT_PLUGIN(StoredGifPlugin)
+
+namespace {
+
+const char formatName[] = "tavelin-stored-gif";
+
+// A GIF read from its frame store. QMovie loops by jumping back to frame 0, which the store can
+// always do, so the file is not opened again at every loop as Qt's own reader needs.
+class StoredGifHandler : public QImageIOHandler
+{
+public:
+    explicit StoredGifHandler(std::shared_ptr<FrameStore> store)
+        : store(std::move(store))
+    {
+    }
+
+    bool canRead() const override { return store->isReadable() && store->offersFrame(next); }
+
+    bool read(QImage *image) override
+    {
+        const QImage frame = store->frame(next);
+        if (frame.isNull())
+            return false;
+        *image = frame;
+        current = next++;
+        return true;
+    }
+
+    bool jumpToImage(int imageNumber) override
+    {
+        if (!store->isReadable() || !store->offersFrame(imageNumber))
+            return false;
+        next = imageNumber;
+        return true;
+    }
+    bool jumpToNextImage() override { return jumpToImage(next); }
+    int imageCount() const override { return store->imageCount(); }
+    int loopCount() const override { return store->loopCount(); }
+    int nextImageDelay() const override { return store->delayAfter(current); }
+    int currentImageNumber() const override { return current; }
+
+    bool supportsOption(ImageOption option) const override { return option == Animation; }
+    QVariant option(ImageOption option) const override
+    {
+        return option == Animation ? QVariant(true) : QVariant();
+    }
+
+private:
+    std::shared_ptr<FrameStore> store;
+    int next = 0; // the frame the next read gives
+    int current = -1; // the frame the latest read gave
+};
+
+// The file a stored movie's reader is given. Asked for a format by name, QImageReader still lets
+// every plugin look at the device first, and Qt's GIF plugin takes any device that starts like a
+// GIF, whatever the name. So this device shows the reader no bytes: only the frame store reads the
+// file, and the name picks the handler. It is a QFile, so the movie keeps the file's name.
+class StoredGifFile : public QFile
+{
+public:
+    using QFile::QFile;
+
+protected:
+    qint64 readData(char *, qint64) override { return 0; }
+};
+
+QString fileNameOf(QIODevice *device)
+{
+    const auto *file = dynamic_cast<const StoredGifFile *>(device);
+    return file ? file->fileName() : QString();
+}
+
+} // namespace
+
+QMovie *newStoredGifMovie(const QString &path, QObject *parent)
+{
+    auto *file = new StoredGifFile(path);
+    auto *movie = new QMovie(file, QByteArray(formatName), parent);
+    // The movie's reader goes first in ~QMovie, and the file with the movie's children after it.
+    file->setParent(movie);
+    return movie;
+}
+
+QImageIOPlugin::Capabilities StoredGifPlugin::capabilities(QIODevice *device,
+                                                           const QByteArray &format) const
+{
+    // Only asked for by name, and only for the movies' own files.
+    if (format != formatName || (device && fileNameOf(device).isEmpty()))
+        return {};
+    return CanRead;
+}
+
+QImageIOHandler *StoredGifPlugin::create(QIODevice *device, const QByteArray &format) const
+{
+    auto *handler = new StoredGifHandler(FrameStore::forFile(fileNameOf(device)));
+    handler->setDevice(device);
+    handler->setFormat(format);
+    return handler;
+}
