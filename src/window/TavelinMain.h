@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/window_shape.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -190,6 +192,7 @@ private:
         QPoint drawnAt; // the frame's top left in the label when the shape was made
         bool tooLittle = false; // the frame paints too little to be clicked
         QRegion shape; // in the window's coordinates
+        windowshape::PreparedShape prepared; // the exact shape, once applied
     };
     QHash<QPair<QMovie *, int>, PlacedFrameShape> frameShapes; // each frame seen
     // Under a compositor, where the shape only takes the mouse: for each movie, the union of the

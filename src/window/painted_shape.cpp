@@ -247,7 +247,11 @@ void pet_init::updateWindowShape()
         shape += placed->shape;
     if (shape == appliedShape)
         return;
-    if (windowshape::apply(this, shape))
+    // An exact shape comes back with its frame, a dozen frames apart: converted once, it is
+    // only sent after that.
+    if (exact && placed->prepared.isNull())
+        placed->prepared = windowshape::PreparedShape(this, shape);
+    if (exact ? windowshape::apply(this, placed->prepared) : windowshape::apply(this, shape))
         appliedShape = shape;
     else
         qCDebug(tavelinWindow) << "the window's shape could not be applied yet";
