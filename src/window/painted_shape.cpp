@@ -230,8 +230,12 @@ void pet_init::updateWindowShape()
     const auto key = qMakePair(movie, movie ? movie->currentFrameNumber() : -1);
     auto placed = frameShapes.find(key);
     const bool firstSeen = placed == frameShapes.end() || placed->drawnAt != drawnAt;
-    if (firstSeen)
+    if (firstSeen) {
         placed = frameShapes.insert(key, placedFrameShape(movie, drawnAt, exact));
+        // Frames of one outline then share one region, which compares equal at once from now on.
+        if (placed->shape == appliedShape)
+            placed->shape = appliedShape;
+    }
     if (!followsPaintedShape) {
         if (placed->tooLittle != labelNeedsReachableFill) {
             labelNeedsReachableFill = placed->tooLittle;
