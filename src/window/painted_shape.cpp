@@ -230,12 +230,8 @@ void pet_init::updateWindowShape()
     const auto key = qMakePair(movie, movie ? movie->currentFrameNumber() : -1);
     auto placed = frameShapes.find(key);
     const bool firstSeen = placed == frameShapes.end() || placed->drawnAt != drawnAt;
-    if (firstSeen) {
+    if (firstSeen)
         placed = frameShapes.insert(key, placedFrameShape(movie, drawnAt, exact));
-        // Frames of one outline then share one region, which compares equal at once from now on.
-        if (placed->shape == appliedShape)
-            placed->shape = appliedShape;
-    }
     if (!followsPaintedShape) {
         if (placed->tooLittle != labelNeedsReachableFill) {
             labelNeedsReachableFill = placed->tooLittle;
@@ -249,8 +245,11 @@ void pet_init::updateWindowShape()
     QRegion &shape = exact ? placed->shape : movieInputShapes[movie];
     if (!exact && firstSeen)
         shape += placed->shape;
-    if (shape == appliedShape)
+    if (shape == appliedShape) {
+        // Equal, it shares the applied one's data from now on, and compares equal at once.
+        shape = appliedShape;
         return;
+    }
     // An exact shape comes back with its frame, a dozen frames apart: converted once, it is
     // only sent after that.
     if (exact && placed->prepared.isNull())
