@@ -4,7 +4,8 @@
 // window. Then, for the idle movie and for a dithered movie (bench/dithered_frames.h), what each
 // kind of shape costs per frame: the exact painted pixels (what shows without a compositor) and
 // the coarse grid (where the mouse lands under one): rectangles, milliseconds to compute, and
-// milliseconds to apply to the window.
+// milliseconds to apply to the window (the exact shape also as prepared once, as the window
+// applies a frame's shape it has seen before).
 //   TAVELIN_BENCH_PACK=FOLDER bench_window_shape     (the test asset tree without it)
 #include "asset_dir.h"
 #include "bench_report.h"
@@ -76,10 +77,17 @@ void shapeCosts(QWidget *window, const char *name, const QVector<QImage> &frames
     const double exactApply = perFrame(count, [&](int i) { windowshape::apply(window, exact[i]); });
     const double coarseApply
             = perFrame(count, [&](int i) { windowshape::apply(window, coarse[i]); });
+    // As the window applies an exact shape it has seen before: converted once, then sent.
+    QVector<windowshape::PreparedShape> prepared;
+    for (const QRegion &shape : exact)
+        prepared.push_back(windowshape::PreparedShape(window, shape));
+    const double preparedApply
+            = perFrame(count, [&](int i) { windowshape::apply(window, prepared[i]); });
     const QByteArray prefix = QByteArray("window_shape_") + name;
     reportFigure(prefix + "_exact_rects", exactRects / qMax(1, count), "rects");
     reportFigure(prefix + "_exact_compute", exactMs, "ms");
     reportFigure(prefix + "_exact_apply", exactApply, "ms");
+    reportFigure(prefix + "_exact_apply_prepared", preparedApply, "ms");
     reportFigure(prefix + "_coarse_rects", coarseRects / qMax(1, count), "rects");
     reportFigure(prefix + "_coarse_compute", coarseMs, "ms");
     reportFigure(prefix + "_coarse_apply", coarseApply, "ms");

@@ -1,27 +1,69 @@
 """Process-level figures of the real program against the floor program, measured side by side:
 start-up, idle CPU and memory with the demo, heavy and dithered packs (alone and with a two-core
 build running beside them), the time from a click to the reaction's first frame on screen, and
-idle again after a burst of interrupted reactions. Each figure with a budget says whether it is
-met. Runs inside scripts/with-desktop.sh (bench/run sees to that, once with a compositor and once
-without).
+idle again after a burst of interrupted reactions. Each figure with a budget (BUDGETS) says
+whether it is met. Runs inside scripts/with-desktop.sh (bench/run sees to that, once with a
+compositor and once without).
   measure.py BUILD DEMO HEAVY DITHERED
-  TAVELIN_BENCH_SECTIONS=idle,build,startup,click,burst   what to measure (all by default)
+  measure.py --budgets LOG         the table of budgets over the figures printed into LOG
+  TAVELIN_BENCH_SECTIONS=idle,build,startup,click,burst,oneko   what to measure (all by
+                                                        default)
+  TAVELIN_BENCH_PACKS=demo,heavy,dithered                 on which packs (all by default)
   TAVELIN_BENCH_PROGRAM=PATH                              another build of the pet"""
 
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 import time
 
+# The figures with a budget, one row each: the figure's name without its pack, the section of
+# bench/run that measures it, the packs it binds, and the budget: a ratio to the floor of the same
+# run, MiB, or None for one frame interval of the movie the figure waits for.
+BUDGETS = [
+    ("idle_cpu_compositor", "idle", ("demo", "heavy", "dithered"), 1.00),
+    ("idle_cpu_no_compositor", "no_compositor", ("demo", "heavy", "dithered"), 1.00),
+    ("idle_cpu_build", "build", ("demo", "heavy", "dithered"), 1.10),
+    ("idle_rss_compositor", "idle", ("demo",), 64),
+    ("click_to_first_frame", "click", ("demo", "heavy"), None),
+]
+
+
+def budget_of(figure, pack):
+    for name, _, packs, budget in BUDGETS:
+        if name == figure and pack in packs:
+            return budget
+    return False
+
+
+def print_budgets(log):
+    """Every figure of BUDGETS, as printed into `log`, or "not measured" with the section that
+    measures it."""
+    printed = {}
+    for line in open(log, errors="replace"):
+        if line.strip() and not line.startswith("#"):
+            printed[line.split()[0]] = line.rstrip("\n")
+    print("# budgets")
+    for name, section, packs, _ in BUDGETS:
+        for pack in packs:
+            figure = "%s_%s" % (name, pack)
+            print(printed.get(figure, "%-40s not measured (bench/run %s)" % (figure, section)))
+
+
+if len(sys.argv) == 3 and sys.argv[1] == "--budgets":
+    print_budgets(sys.argv[2])
+    sys.exit(0)
+
 BUILD = os.path.abspath(sys.argv[1])
-DEMO_PACK = os.path.abspath(sys.argv[2])
-HEAVY_PACK = os.path.abspath(sys.argv[3])
-DITHERED_PACK = os.path.abspath(sys.argv[4])
+PACKS = [(name, os.path.abspath(path))
+         for name, path in zip(("demo", "heavy", "dithered"), sys.argv[2:5])
+         if name in os.environ.get("TAVELIN_BENCH_PACKS", "demo,heavy,dithered").split(",")]
 RUNS = int(os.environ.get("TAVELIN_BENCH_RUNS", "5"))
 IDLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_IDLE_SECONDS", "30"))
 IDLE_SETTLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_SETTLE_SECONDS", "10"))
-SECTIONS = os.environ.get("TAVELIN_BENCH_SECTIONS", "startup,idle,build,click,burst").split(",")
+SECTIONS = os.environ.get("TAVELIN_BENCH_SECTIONS",
+                          "startup,idle,build,click,burst,oneko").split(",")
 COMPOSITOR = os.environ.get("TAVELIN_NO_COMPOSITOR", "0") != "1"
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -41,9 +83,15 @@ def report(name, value, unit, floor=None):
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """The CPU time of a process and all its threads, the exited ones included. Linux's clock of
+    another process counts in nanoseconds, where /proc/PID/stat counts clock ticks: at 1 % of a
+    core over 30 s, one tick would be 3 % of the figure."""
+    try:
+        return time.clock_gettime((~pid << 3) | 2)  # the process's scheduler clock
+    except OSError:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def rss_mib(pid):
@@ -159,38 +207,68 @@ def idle(packs, beside_a_build):
     """Every pack's pet and a floor beside each, all side by side in each run, so every ratio is
     taken under the same load."""
     condition = "build" if beside_a_build else ("compositor" if COMPOSITOR else "no_compositor")
-    budget = 1.10 if beside_a_build else 1.00
     figures = {name: ([], [], [], []) for name, _ in packs}
     for _ in range(RUNS):
         load = start_build_load() if beside_a_build else []
         procs = []
-        for name, pack in packs:
-            procs.append(start([PROGRAM], pack))
-            procs.append(start([FLOOR, "image/main.gif", "--cache"], pack))
-        # Once each has played its idle movie through: the pet shows it after its 2 s greeting,
-        # and either decodes the movie's frames once, in its first loop.
-        measured = idle_figures(procs, IDLE_SETTLE_SECONDS, IDLE_SECONDS)
+        try:
+            for name, pack in packs:
+                procs.append(start([PROGRAM], pack))
+                procs.append(start([FLOOR, "image/main.gif", "--cache"], pack))
+            # Once each has played its idle movie through: the pet shows it after its 2 s
+            # greeting, and either decodes the movie's frames once, in its first loop.
+            measured = idle_figures(procs, IDLE_SETTLE_SECONDS, IDLE_SECONDS)
+        finally:
+            # Interrupted too: the build load runs in sessions of its own and would go on.
+            for proc in procs:
+                stop(proc)
+            stop_build_load(load)
         for i, (name, _) in enumerate(packs):
             (cpu, rss), (fcpu, frss) = measured[2 * i], measured[2 * i + 1]
             for values, value in zip(figures[name], (cpu, fcpu, rss, frss)):
                 values.append(value)
-        for proc in procs:
-            stop(proc)
-        stop_build_load(load)
     for name, _ in packs:
         pet_cpu, floor_cpu, pet_rss, floor_rss = figures[name]
-        report_ratios("idle_cpu_%s_%s" % (condition, name), pet_cpu, floor_cpu, budget)
+        report_ratios("idle_cpu_%s_%s" % (condition, name), pet_cpu, floor_cpu,
+                      budget_of("idle_cpu_%s" % condition, name))
         if beside_a_build:
             continue
         rss = statistics.median(pet_rss)
         line = "%-40s %10.2f MiB   floor %.2f MiB   ratio %.2f" % (
             "idle_rss_%s_%s" % (condition, name), rss, statistics.median(floor_rss),
             rss / statistics.median(floor_rss))
-        if name == "demo":
-            line += verdict(rss, 64)
+        budget = budget_of("idle_rss_%s" % condition, name)
+        if budget:
+            line += verdict(rss, budget)
         print(line, flush=True)
         report("idle_rss_over_floor_%s_%s" % (condition, name),
                rss - statistics.median(floor_rss), "MiB")
+
+
+def oneko_beside_the_floor(pack):
+    """A small sprite drawn with Xlib (Debian's oneko, a cat that sleeps while the pointer rests),
+    beside a floor on the demo pack: how far below the floor a desktop pet can go."""
+    oneko = shutil.which("oneko") or ("/usr/games/oneko" if os.path.exists("/usr/games/oneko")
+                                      else None)
+    if not oneko:
+        print("%-40s %10s (apt-get install oneko)" % ("idle_cpu_oneko", "skipped"), flush=True)
+        return
+    subprocess.run(["xdotool", "mousemove", "800", "500"], check=True)
+    cat, floor = [], []
+    for _ in range(RUNS):
+        procs = [start([oneko], pack), start([FLOOR, "image/main.gif", "--cache"], pack)]
+        try:
+            # Long enough for the cat to reach the pointer and fall asleep.
+            measured = idle_figures(procs, IDLE_SETTLE_SECONDS, IDLE_SECONDS)
+        finally:
+            for proc in procs:
+                stop(proc)
+        cat.append(measured[0][0])
+        floor.append(measured[1][0])
+    print("%-40s %10.3f %%core   floor %.3f %%core   ratio %.3f (spread %.3f-%.3f %%core over %d "
+          "runs)" % ("idle_cpu_oneko", statistics.median(cat), statistics.median(floor),
+                     statistics.median(cat) / statistics.median(floor), min(cat), max(cat),
+                     len(cat)), flush=True)
 
 
 def click_to_first_frame(pack, name):
@@ -251,7 +329,9 @@ def burst(pack, name):
 
 
 def main():
-    packs = [("demo", DEMO_PACK), ("heavy", HEAVY_PACK), ("dithered", DITHERED_PACK)]
+    packs = PACKS
+    # A click and a burst are measured on the demo and heavy packs only.
+    clicked = [(name, pack) for name, pack in packs if name in ("demo", "heavy")]
     print("# %s; load average %s" % ("compositor" if COMPOSITOR else "no compositor",
                                      " ".join("%.1f" % v for v in os.getloadavg())), flush=True)
     if "startup" in SECTIONS:
@@ -262,11 +342,13 @@ def main():
     if "build" in SECTIONS:
         idle(packs, beside_a_build=True)
     if "click" in SECTIONS:
-        for name, pack in packs[:2]:
+        for name, pack in clicked:
             click_to_first_frame(pack, name)
     if "burst" in SECTIONS:
-        for name, pack in packs[:2]:
+        for name, pack in clicked:
             burst(pack, name)
+    if "oneko" in SECTIONS:
+        oneko_beside_the_floor(dict(packs).get("demo", packs[0][1]))
     print("# load average at the end %s" % " ".join("%.1f" % v for v in os.getloadavg()),
           flush=True)
 

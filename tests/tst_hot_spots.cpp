@@ -37,6 +37,7 @@ private slots:
     void cleanup();
 
     void builtInvisibleInCreationOrder();
+    void keyboardFocusAndSpaceBarFire();
     void layoutRows_data();
     void layoutRows();
     void reactionTable_data();
@@ -151,6 +152,22 @@ void HotSpotsTest::builtInvisibleInCreationOrder()
     }
     pet.welcome->setDown(false);
     pet.talk2_button->setDown(false);
+}
+
+void HotSpotsTest::keyboardFocusAndSpaceBarFire()
+{
+    makePet();
+    pet_init &pet = m_fixture.pet();
+    QApplication::setActiveWindow(&pet);
+    QVERIFY(QTest::qWaitForWindowActive(&pet));
+    // Tab goes from one hot spot to the next in creation order, as for any push button.
+    pet.welcome->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(pet.welcome->hasFocus());
+    QTest::keyClick(pet.welcome, Qt::Key_Tab);
+    QTRY_VERIFY(pet.laugh_button->hasFocus());
+    QTest::keyClick(pet.laugh_button, Qt::Key_Space);
+    QCOMPARE(pet.AnimeFlag, 5);
+    QCOMPARE(pet.giflabel->movie(), pet.gif5);
 }
 
 void HotSpotsTest::layoutRows_data()

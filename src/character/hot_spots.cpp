@@ -56,8 +56,15 @@ void pet_init::createHotSpots()
             spot->setFixedWidth(row.fixedWidth);
         spot->setFixedHeight(row.fixedHeight);
     }
-    for (std::size_t i = 0; i < std::size(hotSpotTable); ++i)
-        (this->*(hotSpotTable[i].button))->setGraphicsEffect(effects[i]);
+    for (std::size_t i = 0; i < std::size(hotSpotTable); ++i) {
+        QPushButton *spot = this->*(hotSpotTable[i].button);
+        spot->setGraphicsEffect(effects[i]);
+        // Although an opacity-0 effect draws nothing, Qt still opens a painter on the window's
+        // backing store for each hot spot under every repaint of the label, that is at each
+        // frame of the movie. A widget with updates off is passed over there; it still takes
+        // clicks, keyboard focus and the space bar.
+        spot->setUpdatesEnabled(false);
+    }
 }
 
 void pet_init::layOutHotSpots()

@@ -2,6 +2,8 @@
 
 #include <QRegion>
 
+#include <memory>
+
 class QWidget;
 
 // Gives a top-level window a shape: the mouse reaches it only inside the region, and where no
@@ -19,5 +21,22 @@ bool needsExactShape();
 // Shapes a top-level window; the region is in the window's own coordinates. False, changing
 // nothing, while the window has no native window yet.
 bool apply(QWidget *window, const QRegion &shape);
+
+// A shape made once into what the window system takes, for a window whose shape keeps coming
+// back to the same few regions (the frames of a movie): applied again, it is not converted
+// again, which for a dithered outline of tens of thousands of rectangles is most of the cost.
+class PreparedShape
+{
+public:
+    PreparedShape() = default;
+    PreparedShape(const QWidget *window, const QRegion &shape);
+    bool isNull() const { return !data; }
+
+    struct Data; // what the backend keeps
+    std::shared_ptr<const Data> data;
+};
+
+// As apply above, with a shape prepared for this window.
+bool apply(QWidget *window, const PreparedShape &shape);
 
 } // namespace windowshape

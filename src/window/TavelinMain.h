@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/window_shape.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -185,9 +187,28 @@ private:
     // True while the frame on screen paints too little to be clicked, on a platform without a
     // shape: the label then paints an invisible fill that takes the mouse.
     bool labelNeedsReachableFill = false;
-    QHash<QPair<QMovie *, int>, QRegion> frameShapes; // painted pixels of each frame seen
-    QRegion appliedShape; // the shape the window has now
+    // The window's shape for a frame seen, placed where the frame shows: made once per frame and
+    // placement, so a frame seen again costs a lookup, and its shape, sharing its data with the
+    // one applied when it was last on screen, compares equal at once.
+    struct PlacedFrameShape
+    {
+        QPoint drawnAt; // the frame's top left in the label when the shape was made
+        bool tooLittle = false; // the frame paints too little to be clicked
+        QRegion shape; // in the window's coordinates
+        windowshape::PreparedShape prepared; // the exact shape, once applied
+    };
+    QHash<QPair<QMovie *, int>, PlacedFrameShape> frameShapes; // each frame seen
+    // Under a compositor, where the shape only takes the mouse: for each movie, the union of the
+    // shapes of its frames seen so far.
+    QHash<QMovie *, QRegion> movieInputShapes;
+    QVector<QWidget *> shapedChildren; // the window's child widgets, whose geometry shapes it
+    // The geometry of the label and of every other visible child, for which frameShapes hold;
+    // a band shown or hidden moves the label or adds to the shape, and they are made anew.
+    QVector<QRect> frameShapesPlacement;
     bool frameShapesAreExact = false; // frameShapes hold exact pixels, not a coarse grid
+    QRegion appliedShape; // the shape the window has now
+    bool frameShapePlacementChanged();
+    PlacedFrameShape placedFrameShape(QMovie *movie, const QPoint &drawnAt, bool exact) const;
 
     // One step of the animation tick: stop a movie, show and start the next, set the state, and
     // restart the timer when restartMsec > 0.

@@ -128,6 +128,12 @@ bool paintsTooLittleToClick(const QRegion &painted)
 void pet_init::setUpWindowShape()
 {
     followsPaintedShape = windowshape::isNeeded();
+    // Every child widget of the window is made by now; menus and message boxes come and go, but
+    // as windows of their own they are no part of this one's shape.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            shapedChildren.push_back(child);
+    }
     for (const MovieRow &row : movieTable) {
         QMovie *movie = this->*(row.movie);
         connect(movie, &QMovie::frameChanged, this, [this, movie] {
@@ -155,49 +161,100 @@ void pet_init::setUpWindowShape()
     }));
 }
 
-void pet_init::updateWindowShape()
+bool pet_init::frameShapePlacementChanged()
 {
-    // The painted part of the frame on screen, in the label's coordinates.
-    // Without a compositor the shape is what shows, so it is exact; with one it only tells
-    // where the mouse lands, and a coarse grid of the painted pixels does, at a bounded cost.
-    const bool exact = followsPaintedShape && windowshape::needsExactShape();
-    if (exact != frameShapesAreExact) {
-        frameShapes.clear();
-        appliedShape = QRegion();
-        frameShapesAreExact = exact;
+    // Compared in place, with no list made: this runs at every frame.
+    int index = 0;
+    bool changed = false;
+    for (const QWidget *child : shapedChildren) {
+        if (!child->isVisible())
+            continue;
+        if (index >= frameShapesPlacement.size()
+            || frameShapesPlacement[index] != child->geometry())
+            changed = true;
+        ++index;
     }
+    if (!changed && index == frameShapesPlacement.size())
+        return false;
+    frameShapesPlacement.clear();
+    for (const QWidget *child : shapedChildren) {
+        if (child->isVisible())
+            frameShapesPlacement.push_back(child->geometry());
+    }
+    return true;
+}
+
+pet_init::PlacedFrameShape pet_init::placedFrameShape(QMovie *movie, const QPoint &drawnAt,
+                                                      bool exact) const
+{
+    // The painted part of the frame on screen, in the label's coordinates. Without a compositor
+    // the shape is what shows, so it is exact; with one it only tells where the mouse lands, and
+    // a coarse grid of the painted pixels does, at a bounded cost.
     QRegion painted;
-    if (QMovie *movie = giflabel->movie()) {
-        const QRect drawn = frameRectInLabel(giflabel, movie->frameRect().size());
-        const auto key = qMakePair(movie, movie->currentFrameNumber());
-        auto cached = frameShapes.find(key);
-        if (cached == frameShapes.end()) {
-            const QImage frame = movie->currentImage();
-            cached = frameShapes.insert(
-                    key,
-                    exact ? paintedPixels(frame)
-                          : paintedCells(frame, giflabel->rect().translated(-drawn.topLeft())));
-        }
-        painted = cached.value().translated(drawn.topLeft()) & giflabel->rect();
+    if (movie) {
+        const QImage frame = movie->currentImage();
+        const QRegion pixels = exact ? paintedPixels(frame)
+                                     : paintedCells(frame, giflabel->rect().translated(-drawnAt));
+        painted = pixels.translated(drawnAt) & giflabel->rect();
     }
     // A frame that could not be read, or one that paints too little to be hit, would leave no
     // way to reach her: the whole label takes the mouse then.
-    const bool tooLittle = paintsTooLittleToClick(painted);
+    PlacedFrameShape placed;
+    placed.drawnAt = drawnAt;
+    placed.tooLittle = paintsTooLittleToClick(painted);
+    placed.shape
+            = (placed.tooLittle ? QRegion(giflabel->rect()) : painted).translated(giflabel->pos());
+    for (const QWidget *child : shapedChildren) {
+        if (child != giflabel && child->isVisible())
+            placed.shape += child->geometry();
+    }
+    return placed;
+}
+
+void pet_init::updateWindowShape()
+{
+    const bool exact = followsPaintedShape && windowshape::needsExactShape();
+    if (exact != frameShapesAreExact) {
+        frameShapes.clear();
+        movieInputShapes.clear();
+        appliedShape = QRegion();
+        frameShapesAreExact = exact;
+    }
+    if (frameShapePlacementChanged()) {
+        frameShapes.clear();
+        movieInputShapes.clear();
+    }
+    QMovie *movie = giflabel->movie();
+    const QPoint drawnAt
+            = movie ? frameRectInLabel(giflabel, movie->frameRect().size()).topLeft() : QPoint();
+    const auto key = qMakePair(movie, movie ? movie->currentFrameNumber() : -1);
+    auto placed = frameShapes.find(key);
+    const bool firstSeen = placed == frameShapes.end() || placed->drawnAt != drawnAt;
+    if (firstSeen)
+        placed = frameShapes.insert(key, placedFrameShape(movie, drawnAt, exact));
     if (!followsPaintedShape) {
-        if (tooLittle != labelNeedsReachableFill) {
-            labelNeedsReachableFill = tooLittle;
+        if (placed->tooLittle != labelNeedsReachableFill) {
+            labelNeedsReachableFill = placed->tooLittle;
             giflabel->update();
         }
         return;
     }
-    QRegion shape = (tooLittle ? QRegion(giflabel->rect()) : painted).translated(giflabel->pos());
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (child != giflabel && child->isVisible() && !child->isWindow())
-            shape += child->geometry();
-    }
-    if (shape == appliedShape)
+    // Under a compositor the shape only tells where the mouse lands. The cells that any frame of
+    // the movie has painted so far tell it well enough, and they stop changing once the movie
+    // has played through: the shape is then applied when the movie changes, not at each frame.
+    QRegion &shape = exact ? placed->shape : movieInputShapes[movie];
+    if (!exact && firstSeen)
+        shape += placed->shape;
+    if (shape == appliedShape) {
+        // Equal, it shares the applied one's data from now on, and compares equal at once.
+        shape = appliedShape;
         return;
-    if (windowshape::apply(this, shape))
+    }
+    // An exact shape comes back with its frame, a dozen frames apart: converted once, it is
+    // only sent after that.
+    if (exact && placed->prepared.isNull())
+        placed->prepared = windowshape::PreparedShape(this, shape);
+    if (exact ? windowshape::apply(this, placed->prepared) : windowshape::apply(this, shape))
         appliedShape = shape;
     else
         qCDebug(tavelinWindow) << "the window's shape could not be applied yet";

@@ -18,4 +18,15 @@ bool apply(QWidget *, const QRegion &)
     return true;
 }
 
+struct PreparedShape::Data
+{
+};
+
+PreparedShape::PreparedShape(const QWidget *, const QRegion &) { }
+
+bool apply(QWidget *, const PreparedShape &)
+{
+    return true;
+}
+
 } // namespace windowshape

@@ -48,9 +48,9 @@ std::vector<xcb_rectangle_t> deviceRectangles(const QWidget *window, const QRegi
     return rectangles;
 }
 
-} // namespace
-
-bool apply(QWidget *window, const QRegion &shape)
+// Where the rectangles go: without a compositor the visible shape is cut too, with one only the
+// input shape.
+bool send(QWidget *window, const std::vector<xcb_rectangle_t> &rectangles, uint8_t ordering)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
@@ -58,10 +58,6 @@ bool apply(QWidget *window, const QRegion &shape)
     const auto id = xcb_window_t(window->winId());
     if (!window->mask().isEmpty())
         window->clearMask();
-    const std::vector<xcb_rectangle_t> rectangles = deviceRectangles(window, shape);
-    // A region's rectangles come in bands; scaled by a fraction, rounding may overlap them.
-    const auto ordering = window->devicePixelRatioF() == 1.0 ? XCB_CLIP_ORDERING_YX_BANDED
-                                                             : XCB_CLIP_ORDERING_UNSORTED;
     if (!QX11Info::isCompositingManagerRunning()) {
         // Nothing composites the window, so its clear pixels would show black: the visible
         // shape is cut too, and the mouse follows it. Told to the X server directly rather
@@ -80,6 +76,44 @@ bool apply(QWidget *window, const QRegion &shape)
     }
     xcb_flush(connection);
     return true;
+}
+
+// A region's rectangles come in bands; scaled by a fraction, rounding may overlap them.
+uint8_t orderingAt(qreal ratio)
+{
+    return ratio == 1.0 ? XCB_CLIP_ORDERING_YX_BANDED : XCB_CLIP_ORDERING_UNSORTED;
+}
+
+} // namespace
+
+bool apply(QWidget *window, const QRegion &shape)
+{
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    return send(window, deviceRectangles(window, shape), orderingAt(window->devicePixelRatioF()));
+}
+
+struct PreparedShape::Data
+{
+    QRegion shape;
+    qreal ratio; // the window's device pixel ratio the rectangles were made for
+    std::vector<xcb_rectangle_t> rectangles;
+};
+
+PreparedShape::PreparedShape(const QWidget *window, const QRegion &shape)
+    : data(std::make_shared<const Data>(
+            Data {shape, window->devicePixelRatioF(), deviceRectangles(window, shape)}))
+{
+}
+
+bool apply(QWidget *window, const PreparedShape &shape)
+{
+    if (shape.isNull())
+        return apply(window, QRegion());
+    // Moved to a screen of another scale since, the rectangles no longer fit.
+    if (shape.data->ratio != window->devicePixelRatioF())
+        return apply(window, shape.data->shape);
+    return send(window, shape.data->rectangles, orderingAt(shape.data->ratio));
 }
 
 } // namespace windowshape
