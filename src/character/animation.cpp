@@ -7,12 +7,12 @@
 #include "media/clip_categories.h"
 #include "platform/asset_paths.h"
 #include "window/log_categories.h"
+#include "window/painted_shape.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMovie>
-#include <QStyle>
 #include <QThread>
 #include <QTimer>
 
@@ -93,18 +93,6 @@ void pet_init::showMovie(QMovie *movie)
     QMetaObject::invokeMethod(this, &pet_init::updateWindowShape, Qt::QueuedConnection);
 }
 
-namespace {
-
-// Where the label draws a movie's frame: its contents rectangle aligned as the label aligns.
-QRect frameRectOnLabel(const QLabel *label, const QSize &frameSize)
-{
-    const Qt::LayoutDirection direction = label->layoutDirection();
-    return QStyle::alignedRect(direction, QStyle::visualAlignment(direction, label->alignment()),
-                               frameSize, label->contentsRect());
-}
-
-} // namespace
-
 void pet_init::repaintOnlyWhatChanges(QMovie *movie)
 {
     // The label repaints the whole frame at every frame of a movie; the frame store knows which
@@ -124,7 +112,7 @@ void pet_init::repaintChangedPart(QMovie *movie, int frame)
     labelShowsFrame = frame;
     if (changed.isEmpty())
         return;
-    giflabel->update(changed.translated(frameRectOnLabel(giflabel, frameRect.size()).topLeft()));
+    giflabel->update(changed.translated(frameRectInLabel(giflabel, frameRect.size()).topLeft()));
 }
 
 void pet_init::startGreeting()

@@ -16,17 +16,12 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// Where the label draws a movie frame: its contents rectangle aligned as the label aligns.
 QRect frameRectInLabel(const QLabel *label, const QSize &frameSize)
 {
     const Qt::LayoutDirection direction = label->layoutDirection();
     return QStyle::alignedRect(direction, QStyle::visualAlignment(direction, label->alignment()),
                                frameSize, label->contentsRect());
 }
-
-} // namespace
 
 QRegion paintedPixels(const QImage &frame)
 {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRegion>
+
+class QLabel;
 
 // The window's shape follows what she paints: the pixels of the frame on screen with some
 // cover. A frame that paints less than a square of this side takes the whole image label
@@ -12,6 +15,9 @@ inline constexpr int minimumClickableSide = 16;
 // cells of a grid of this side that hold a painted pixel: a few hundred rectangles at most for
 // any outline, where a dithered edge would take tens of thousands pixel by pixel.
 inline constexpr int coarseCellSide = 8;
+
+// Where the label draws a movie frame: its contents rectangle aligned as the label aligns.
+QRect frameRectInLabel(const QLabel *label, const QSize &frameSize);
 
 // The pixels of a frame with some cover, in the frame's coordinates; empty for a null frame.
 QRegion paintedPixels(const QImage &frame);
