@@ -3,6 +3,7 @@
 // This suite plays into nullsink and records its monitor.
 #include "monitor_recording.h"
 #include "pet_fixture.h"
+#include "player_report.h"
 #include "test_platform.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
@@ -142,7 +143,8 @@ void TrackSoundTest::endedTrackIsHeardAgain()
             return args.at(0).value<QMediaPlayer::MediaStatus>() == QMediaPlayer::EndOfMedia;
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(ends() >= 2, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+            ends() >= 2, qPrintable(testsupport::playerReport(*pet.music_player, statuses)), 10000);
     recording.record(soundStillQueuedAtTheEndMsec());
     recording.stop();
 
