@@ -32,6 +32,15 @@ int soundStillQueuedAtTheEndMsec()
     return testplatform::runningUnderWine() ? 400 : 0;
 }
 
+// Under Wine a stream's sound drops out now and then on a loaded machine, and for up to 400 ms
+// while another stream starts (each DirectShow graph opens a stream of its own); Windows and the
+// Linux sound servers keep a stream going. A silence up to this long inside a sound is bridged,
+// so a track interrupted by a drop-out is still one stretch.
+double dropOutSeconds()
+{
+    return testplatform::runningUnderWine() ? 0.4 : 0;
+}
+
 constexpr int sampleRate = testsupport::MonitorRecording::sampleRate;
 
 // Records the null sink's monitor from start() to stop(), and reads the tones in it.
@@ -82,10 +91,24 @@ public:
         }
         if (begin >= 0)
             found.append({begin, windows * window});
-        return found;
+        return bridged(found);
     }
 
 private:
+    static QVector<QPair<double, double>> bridged(const QVector<QPair<double, double>> &spans)
+    {
+        QVector<QPair<double, double>> joined;
+        for (const auto &span : spans) {
+            if (!joined.isEmpty() && span.first - joined.last().second <= dropOutSeconds() + 1e-9) {
+                qInfo("drop-out bridged: %.2f-%.2f s", joined.last().second, span.first);
+                joined.last().second = span.second;
+            } else {
+                joined.append(span);
+            }
+        }
+        return joined;
+    }
+
     testsupport::MonitorRecording m_recording;
     QVector<double> m_left;
 };
@@ -151,7 +174,8 @@ void TrackSoundTest::endedTrackIsHeardAgain()
     const auto heard = recording.spans(hz);
     QVERIFY2(!heard.isEmpty(), qPrintable(describe(heard)));
     if (heard.size() == 1) {
-        // The poll came the moment the track ended: the two plays run into one stretch.
+        // The poll came the moment the track ended, or within a drop-out's length: the two plays
+        // run into one stretch.
         QVERIFY2(heard.at(0).second - heard.at(0).first > 2 * length - 0.3,
                  qPrintable(describe(heard)));
         return;
