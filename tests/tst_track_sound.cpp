@@ -32,13 +32,13 @@ int soundStillQueuedAtTheEndMsec()
     return testplatform::runningUnderWine() ? 400 : 0;
 }
 
-// Under Wine a stream's sound drops out now and then on a loaded machine, and for up to 400 ms
-// while another stream starts (each DirectShow graph opens a stream of its own); Windows and the
-// Linux sound servers keep a stream going. A silence up to this long inside a sound is bridged,
-// so a track interrupted by a drop-out is still one stretch.
+// Under Wine a stream's sound drops out for tens of milliseconds now and then on a loaded machine
+// (seen: 50 ms); Windows and the Linux sound servers keep a stream going. A silence up to this
+// long inside a sound is bridged, as in the PlaySound suite, so a track interrupted by a drop-out
+// is still one stretch.
 double dropOutSeconds()
 {
-    return testplatform::runningUnderWine() ? 0.4 : 0;
+    return testplatform::runningUnderWine() ? 0.1 : 0;
 }
 
 constexpr int sampleRate = testsupport::MonitorRecording::sampleRate;
@@ -100,7 +100,7 @@ private:
         QVector<QPair<double, double>> joined;
         for (const auto &span : spans) {
             if (!joined.isEmpty() && span.first - joined.last().second <= dropOutSeconds() + 1e-9) {
-                qInfo("drop-out bridged: %.2f-%.2f s", joined.last().second, span.first);
+                qInfo("silence bridged: %.2f-%.2f s", joined.last().second, span.first);
                 joined.last().second = span.second;
             } else {
                 joined.append(span);
