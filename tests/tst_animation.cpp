@@ -196,7 +196,16 @@ void AnimationTest::unseenMovieRestsThenCatchesUp()
     // Checked when every span in between reaches the same frame, away from a frame boundary.
     if (shortestMsec / 100 == awayMsec / 100 && shortestMsec % 100 > 10 && awayMsec % 100 < 90) {
         const int expected = int((frameWhenHidden + awayMsec / 100) % 2);
-        QCOMPARE(pet.gif1->currentFrameNumber(), expected);
+        QVERIFY2(pet.gif1->currentFrameNumber() == expected,
+                 qPrintable(QString("frame %1, not %2: hidden on frame %3, away %4 to %5 ms, "
+                                    "%6 frames on, next delay %7 ms")
+                                    .arg(pet.gif1->currentFrameNumber())
+                                    .arg(expected)
+                                    .arg(frameWhenHidden)
+                                    .arg(shortestMsec)
+                                    .arg(awayMsec)
+                                    .arg(idleFrames.count())
+                                    .arg(pet.gif1->nextFrameDelay())));
     }
     QVERIFY2(idleFrames.count() >= 1,
              qPrintable(QString("away %1 ms; frame %2 of %3, next delay %4 ms")

@@ -1,6 +1,7 @@
 // The hot spots over the image: how they are built and laid out, the reaction each one starts and
 // the voice category each one plays.
 #include "pet_fixture.h"
+#include "player_report.h"
 #include "platform/asset_paths.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
@@ -328,7 +329,8 @@ void HotSpotsTest::voiceCategories()
         return false;
     };
     // Building a DirectShow graph under Wine beside other suites can take seconds.
-    QTRY_VERIFY_WITH_TIMEOUT(opened(), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(opened(),
+                              qPrintable(testsupport::playerReport(*pet.player, statuses)), 15000);
 }
 
 void HotSpotsTest::drawStaysInsideTheListAndReachesAll()

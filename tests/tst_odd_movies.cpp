@@ -458,11 +458,6 @@ void OddMoviesTest::shownAsTheFileSays()
     const Decoded reference = decode(assets.filePath("image/main.gif"));
     QCOMPARE(reference.frames.size(), kind.frames);
 
-    pet_init pet;
-    QVERIFY(QTest::qWaitForWindowExposed(&pet));
-    pet.timer->stop(); // the greeting stays on until the idle movie is asked for below
-    QCOMPARE(hotSpotGeometry(pet), m_standardGeometry);
-
     // How many times a movie comes back to its start while it plays on the label.
     int restarts = 0;
     int lastFrame = 0;
@@ -480,6 +475,15 @@ void OddMoviesTest::shownAsTheFileSays()
             lastFrame = frame;
         });
     };
+    pet_init pet;
+    // The greeting starts in the constructor, showing its first frame; it is counted from then on,
+    // since it goes on playing while the window waits to be shown (under Wine for longer than a
+    // short movie lasts).
+    countPlays(pet.gif0, pet.gif0->currentFrameNumber());
+    QVERIFY(QTest::qWaitForWindowExposed(&pet));
+    pet.timer->stop(); // the greeting stays on until the idle movie is asked for below
+    QCOMPARE(hotSpotGeometry(pet), m_standardGeometry);
+
     // Qt's reader plays a movie without loop extension once, and one with count n n more times.
     const int morePlays = kind.loopCount == noLoopExtension ? 0 : kind.loopCount;
 
@@ -488,8 +492,6 @@ void OddMoviesTest::shownAsTheFileSays()
         if (idle) {
             countPlays(movie, -1);
             pet.finishgif(); // the greeting gives way to the idle movie
-        } else {
-            countPlays(movie, movie->currentFrameNumber()); // started with the window
         }
         QCOMPARE(pet.giflabel->movie(), movie);
         QVERIFY2(movie->isValid(), qPrintable(movie->lastErrorString()));

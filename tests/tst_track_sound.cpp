@@ -3,6 +3,7 @@
 // This suite plays into nullsink and records its monitor.
 #include "monitor_recording.h"
 #include "pet_fixture.h"
+#include "player_report.h"
 #include "test_platform.h"
 #include "test_asset_tree.h"
 #include "window/TavelinMain.h"
@@ -29,6 +30,15 @@ namespace {
 int soundStillQueuedAtTheEndMsec()
 {
     return testplatform::runningUnderWine() ? 400 : 0;
+}
+
+// Under Wine a stream's sound drops out for tens of milliseconds now and then on a loaded machine
+// (seen: 50 ms); Windows and the Linux sound servers keep a stream going. A silence up to this
+// long inside a sound is bridged, as in the PlaySound suite, so a track interrupted by a drop-out
+// is still one stretch.
+double dropOutSeconds()
+{
+    return testplatform::runningUnderWine() ? 0.1 : 0;
 }
 
 constexpr int sampleRate = testsupport::MonitorRecording::sampleRate;
@@ -81,10 +91,24 @@ public:
         }
         if (begin >= 0)
             found.append({begin, windows * window});
-        return found;
+        return bridged(found);
     }
 
 private:
+    static QVector<QPair<double, double>> bridged(const QVector<QPair<double, double>> &spans)
+    {
+        QVector<QPair<double, double>> joined;
+        for (const auto &span : spans) {
+            if (!joined.isEmpty() && span.first - joined.last().second <= dropOutSeconds() + 1e-9) {
+                qInfo("silence bridged: %.2f-%.2f s", joined.last().second, span.first);
+                joined.last().second = span.second;
+            } else {
+                joined.append(span);
+            }
+        }
+        return joined;
+    }
+
     testsupport::MonitorRecording m_recording;
     QVector<double> m_left;
 };
@@ -142,14 +166,16 @@ void TrackSoundTest::endedTrackIsHeardAgain()
             return args.at(0).value<QMediaPlayer::MediaStatus>() == QMediaPlayer::EndOfMedia;
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(ends() >= 2, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+            ends() >= 2, qPrintable(testsupport::playerReport(*pet.music_player, statuses)), 10000);
     recording.record(soundStillQueuedAtTheEndMsec());
     recording.stop();
 
     const auto heard = recording.spans(hz);
     QVERIFY2(!heard.isEmpty(), qPrintable(describe(heard)));
     if (heard.size() == 1) {
-        // The poll came the moment the track ended: the two plays run into one stretch.
+        // The poll came the moment the track ended, or within a drop-out's length: the two plays
+        // run into one stretch.
         QVERIFY2(heard.at(0).second - heard.at(0).first > 2 * length - 0.3,
                  qPrintable(describe(heard)));
         return;

@@ -12,11 +12,17 @@ built=$(date +%s)
 
 out=build/windows
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/tree/CMakeCache.txt")
-# The suites share one Wine prefix of their own; the end-to-end tests make theirs.
+# The suites' prefix is made once and copied for each suite (wine-run.sh), so no two share a
+# registry or a wineserver; the end-to-end tests make theirs.
 export WINEPREFIX=${TMPDIR:-/tmp}/tavelin-wine-suites-$(id -u)
+export TAVELIN_WINE_PRIVATE_PREFIX=1
+# Where wine-run.sh writes the Wine faults it let through, printed after the suites.
+export TAVELIN_WINE_FAULT_NOTES=$PWD/$out/wine-fault-notes.txt
+rm -f "$TAVELIN_WINE_FAULT_NOTES"
 status=0
 scripts/with-desktop.sh ctest --test-dir "$out/tree" --output-on-failure --no-tests=error \
     -j "$(nproc)" "$@" || status=$?
+[ ! -s "$TAVELIN_WINE_FAULT_NOTES" ] || cat "$TAVELIN_WINE_FAULT_NOTES"
 
 TAVELIN_WIN_ZIP=$PWD/$out/tavelin-$version-win64.zip \
 TAVELIN_WIN_SETUP=$PWD/$out/tavelin-$version-win64-setup.exe \

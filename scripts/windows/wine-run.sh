@@ -19,6 +19,8 @@
 #     with its output to /dev/null. Wine's helper processes (wineserver, services, explorer)
 #     keep the output pipes of the process that started them open, so a run under a pipe can
 #     hang on them: a quiet wineboot before each run starts them away from our pipes.
+#   - TAVELIN_WINE_PRIVATE_PREFIX=1 runs the program in a copy of that prefix of its own, removed
+#     afterwards (scripts/windows/test.sh sets it for the suites; see below why);
 #   - WINEDEBUG=-all keeps Wine's own chatter out of the output, and WINEDLLOVERRIDES keeps it
 #     from offering to install Mono and Gecko.
 set -euo pipefail
@@ -91,6 +93,56 @@ if [ ! -f "$WINEPREFIX/.initialised" ]; then
         fi
     ) 9>"$WINEPREFIX.lock"
 fi
+# TAVELIN_WINE_PRIVATE_PREFIX=1: the program runs in a copy of that prefix made for it, with a
+# wineserver and a registry of its own, removed afterwards. Programs sharing one prefix share
+# its registry, and Wine's devenum rewrites the audio renderers' keys there each time a
+# DirectShow graph looks for one: a graph in another process that looks meanwhile finds none and
+# cannot render its MP3 (doRender: 0x80040218, VFW_E_CANNOT_RENDER).
+private_prefix=""
+if [ -n "${TAVELIN_WINE_PRIVATE_PREFIX:-}" ]; then
+    private_prefix=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-wine-private.XXXXXX")
+    cp -a "$WINEPREFIX/." "$private_prefix/"
+    export WINEPREFIX=$private_prefix
+fi
 wine wineboot </dev/null >/dev/null 2>&1 || true
 
-exec wine "$@"
+if [ -z "$private_prefix" ] && [ -z "${TAVELIN_WINE_PAUSED_AT_END_GRAPH_LEAK:-}" ]; then
+    exec wine "$@"
+fi
+
+# A suite that pauses a track at its end (TAVELIN_WINE_PAUSED_AT_END_GRAPH_LEAK=1, set by its CTest
+# properties) meets a fault that is neither ours nor one the suite could avoid: Qt 5.15.8's
+# DirectShow backend keeps one reference to the filter graph when an ended track is paused
+# (DirectShowPlayerService::doPause takes IMediaSeeking and releases it only when not at the end),
+# so that graph outlives its player. Its winegstreamer reader thread then still waits in a Unix
+# call when the process ends, and Wine 8 returns it to address 0: the process dies with SIGSEGV
+# after QtTest has printed its totals. Only that ending is let through, and loudly: every case
+# passed, the totals were printed, and the process died by SIGSEGV.
+output=$(mktemp "${TMPDIR:-/tmp}/tavelin-wine-run.XXXXXX")
+cleanup() {
+    rm -f "$output"
+    if [ -n "$private_prefix" ]; then
+        # Ends what the program left running in its own prefix (services, explorer) first.
+        wineserver -k </dev/null >/dev/null 2>&1 || true
+        wineserver --wait </dev/null >/dev/null 2>&1 || true
+        rm -rf "$private_prefix"
+    fi
+}
+trap cleanup EXIT
+set +e
+wine "$@" 2>&1 | tee "$output"
+status=${PIPESTATUS[0]}
+set -e
+segfault=139
+if [ -n "${TAVELIN_WINE_PAUSED_AT_END_GRAPH_LEAK:-}" ] && [ "$status" -eq "$segfault" ] && grep -q '^Totals: [0-9]* passed, 0 failed' "$output" \
+    && grep -q '^\*\*\*\*\*\*\*\*\* Finished testing of ' "$output"; then
+    note="wine-run.sh: KNOWN WINE/QT FAULT: $(basename "$1") passed every case, then died by SIGSEGV
+  as it ended: the graph Qt's DirectShow backend leaks when an ended track is paused keeps a
+  winegstreamer thread in a Unix call, which Wine 8 sends to address 0 at process exit.
+  Counted as passed."
+    echo "$note" >&2
+    # CTest shows no output of a test that passed; the stage prints these notes at its end.
+    [ -z "${TAVELIN_WINE_FAULT_NOTES:-}" ] || echo "$note" >>"$TAVELIN_WINE_FAULT_NOTES"
+    exit 0
+fi
+exit "$status"
