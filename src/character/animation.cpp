@@ -49,14 +49,17 @@ namespace {
 
 // Steps a paused movie on by the time it spent unseen, as if it had kept running. After one whole
 // loop the loop's length is known and the rest of the time is taken modulo it, so a movie that was
-// away for hours costs at most two loops of decoding.
-void catchUp(QMovie *movie, qint64 awayMsec)
+// away for hours costs at most two loops of decoding. Each step takes the frame's delay as the file
+// gives it, from the frame store where there is one: QMovie's nextFrameDelay is that delay less the
+// time its last read took, so on a slow machine it would step too far.
+void catchUp(QMovie *movie, qint64 awayMsec, const FrameStore *store)
 {
     const int frameCount = movie->frameCount();
     const int maxSteps = frameCount > 0 ? 2 * frameCount + 2 : 1000;
     qint64 loopMsec = 0;
     for (int step = 1; step <= maxSteps; ++step) {
-        const int delay = movie->nextFrameDelay();
+        const int storedDelay = store ? store->delayAfter(movie->currentFrameNumber()) : 0;
+        const int delay = storedDelay > 0 ? storedDelay : movie->nextFrameDelay();
         if (delay <= 0 || awayMsec < delay)
             return;
         awayMsec -= delay;
@@ -84,7 +87,7 @@ void pet_init::showMovie(QMovie *movie)
     if (away != unseenSinceMsec.end()) {
         // Stopped meanwhile means it starts from its first frame like any stopped movie.
         if (movie->state() == QMovie::Paused)
-            catchUp(movie, movieClock.elapsed() - away.value());
+            catchUp(movie, movieClock.elapsed() - away.value(), frameStores.value(movie).get());
         unseenSinceMsec.erase(away);
     }
     giflabel->setMovie(movie);
