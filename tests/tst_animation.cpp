@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -280,7 +281,6 @@ void AnimationTest::secondFarewellRestartsTheCountdown()
     QCOMPARE(pet.endflag, 1);
 }
 
-QTEST_MAIN(AnimationTest)
 // The label repaints all of itself when a movie takes it over, and then at each frame only where
 // the frame differs from the one before: here a mark that steps over a still figure.
 void AnimationTest::labelRepaintsWhatTheFrameChanges()
@@ -323,6 +323,19 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
                                     .arg(region.rectCount())
                                     .arg(region.boundingRect().x())
                                     .arg(region.boundingRect().y())));
+    // What the window shows after those repaints of parts is the movie's current frame, pixel
+    // for pixel, clear where the mark has just left.
+    pet.gif1->setPaused(true);
+    const QImage frame
+            = pet.gif1->currentImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect label = pet.giflabel->geometry();
+    const auto shown = [&] {
+        return pet.screen()
+                ->grabWindow(pet.winId(), label.x(), label.y(), label.width(), label.height())
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QTRY_VERIFY(shown() == frame);
 }
 
 // Within the greeting's two seconds the idle movie is decoded whole and every other movie's first
@@ -342,4 +355,5 @@ void AnimationTest::framesAreDecodedBeforeTheyAreNeeded()
     }
 }
 
+QTEST_MAIN(AnimationTest)
 #include "tst_animation.moc"

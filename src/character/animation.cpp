@@ -6,6 +6,7 @@
 #include "character/stored_gif_format.h"
 #include "media/clip_categories.h"
 #include "platform/asset_paths.h"
+#include "window/event_hook.h"
 #include "window/log_categories.h"
 #include "window/painted_shape.h"
 
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMovie>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QThread>
 #include <QTimer>
 
@@ -42,7 +45,30 @@ void pet_init::createMovies()
                 [this, movie](int frame) { repaintChangedPart(movie, frame); });
         this->*(row.movie) = movie;
     }
+    // Filters see events in the reverse order of their installation, and the painting by
+    // copying keeps the paint event from those after it: it goes first.
+    paintFramesByCopying();
     framePreparation->beginAfterFirstPaintOf(giflabel);
+}
+
+void pet_init::paintFramesByCopying()
+{
+    // The window clears what it repaints to clear pixels, and nothing but her frame is painted
+    // where the label is, so copying the frame there gives what the label's blending it over
+    // would, for a fraction of the work. Where the label paints a reachable fill under a frame
+    // that paints almost nothing, the label paints as usual.
+    giflabel->installEventFilter(new EventHook(giflabel, [this](QEvent *event) {
+        if (event->type() != QEvent::Paint || labelNeedsReachableFill || !giflabel->movie())
+            return false;
+        const QPixmap frame = giflabel->movie()->currentPixmap();
+        if (frame.isNull())
+            return false;
+        QPainter painter(giflabel);
+        painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(frameRectInLabel(giflabel, frame.size()).topLeft(), frame);
+        return true;
+    }));
 }
 
 namespace {
