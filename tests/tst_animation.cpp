@@ -304,6 +304,8 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
     QVERIFY2(m_fixture.setUpPet(), qPrintable(m_fixture.error()));
     pet_init &pet = m_fixture.pet();
     pet.timer->stop();
+    // Parts are known once the idle movie is decoded, which may take a while on a slow machine.
+    QTRY_VERIFY_WITH_TIMEOUT(FrameStore::find(pet.gif1->fileName())->isComplete(), 10000);
     QVector<QRegion> painted;
     pet.giflabel->installEventFilter(new EventHook(pet.giflabel, [&](QEvent *event) {
         if (event->type() == QEvent::Paint)
@@ -324,18 +326,34 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
                                     .arg(region.boundingRect().x())
                                     .arg(region.boundingRect().y())));
     // What the window shows after those repaints of parts is the movie's current frame, pixel
-    // for pixel, clear where the mark has just left.
+    // for pixel, clear where the mark has just left. The colours are compared as over black:
+    // the offscreen platform's window has no alpha.
     pet.gif1->setPaused(true);
     const QImage frame
             = pet.gif1->currentImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRect label = pet.giflabel->geometry();
-    const auto shown = [&] {
-        return pet.screen()
-                ->grabWindow(pet.winId(), label.x(), label.y(), label.width(), label.height())
-                .toImage()
-                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto differingPixels = [&] {
+        const QImage shown = pet.screen()
+                                     ->grabWindow(pet.winId())
+                                     .toImage()
+                                     .copy(label)
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QRect differing;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                if ((shown.pixel(x, y) ^ frame.pixel(x, y)) & 0xffffff)
+                    differing |= QRect(x, y, 1, 1);
+            }
+        }
+        return differing;
     };
-    QTRY_VERIFY(shown() == frame);
+    QTRY_VERIFY2(differingPixels().isEmpty(),
+                 qPrintable(QStringLiteral("frame %1 differs within %2,%3 %4x%5")
+                                    .arg(pet.gif1->currentFrameNumber())
+                                    .arg(differingPixels().x())
+                                    .arg(differingPixels().y())
+                                    .arg(differingPixels().width())
+                                    .arg(differingPixels().height())));
 }
 
 // Within the greeting's two seconds the idle movie is decoded whole and every other movie's first

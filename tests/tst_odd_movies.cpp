@@ -685,7 +685,11 @@ void OddMoviesTest::storedMovieReadsNoFileOnceDecoded()
     const std::shared_ptr<FrameStore> store = FrameStore::find(path);
     QVERIFY(store);
     while (store->decodeNextFrame()) { }
-    QVERIFY(QFile::rename(path, dir.filePath("gone.gif")));
+    // Written over with bytes that are no GIF (Windows renames no file that is open).
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write("no longer a GIF") > 0);
+    file.close();
 
     int framesShown = 0;
     bool allAsTheFileWas = true;
