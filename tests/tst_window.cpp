@@ -36,6 +36,7 @@ private slots:
     void settingsAndLayoutAtStartUp();
     void dragKeepsTheGrabbedPointUnderThePointer_data();
     void dragKeepsTheGrabbedPointUnderThePointer();
+    void dragOutrunsTheWindowSystem();
     void otherButtonsNeverDrag();
     void releaseEndsTheDrag();
 
@@ -122,6 +123,26 @@ void WindowTest::dragKeepsTheGrabbedPointUnderThePointer()
     }
     sendMouse(&pet, QEvent::MouseButtonRelease, button, Qt::NoButton, pointer);
     QCOMPARE(pet.mouselag, 0);
+}
+
+// While the window system has yet to carry out the latest move, it reports the pointer in window
+// coordinates counted from the window's old place. The drag still follows the pointer exactly.
+void WindowTest::dragOutrunsTheWindowSystem()
+{
+    pet_init &pet = m_fixture.pet();
+    const QPoint grab = pet.giflabel->geometry().topLeft() + QPoint(5, 5);
+    QPoint pointer = pet.mapToGlobal(grab);
+    sendMouse(&pet, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, pointer);
+    for (int step = 0; step < 5; ++step) {
+        const QPoint placeKnownToTheSystem = pet.pos() - QPoint(12, 6); // one move behind
+        pointer += QPoint(12, 6);
+        const QPoint staleLocal = pointer - placeKnownToTheSystem;
+        QMouseEvent event(QEvent::MouseMove, staleLocal, staleLocal, pointer, Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pet, &event);
+        QCOMPARE(pet.mapToGlobal(grab), pointer);
+    }
+    sendMouse(&pet, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, pointer);
 }
 
 void WindowTest::otherButtonsNeverDrag()

@@ -156,6 +156,9 @@ private:
     void InitMeau();
     void initUI();
 
+    // Where a mouse event's pointer is in window coordinates, for dragging.
+    QPoint pointerInWindow(const QMouseEvent *event) const;
+
     // Logs what a media player cannot play (tavelin.media) and warns once when Qt has no media
     // service at all.
     void reportPlayerFailures(QMediaPlayer *mediaPlayer);

@@ -139,14 +139,22 @@ void pet_init::mousePressEvent(QMouseEvent *event)
     if (!isDragButton(event->button()))
         return;
     mouselag = 1;
-    _startPos = event->pos();
+    _startPos = pointerInWindow(event);
+}
+
+QPoint pet_init::pointerInWindow(const QMouseEvent *event) const
+{
+    // From the pointer's place on the screen and the place the window was last moved to: while a
+    // move is still on its way to the window system, the event's own window coordinates count
+    // from the old place, and each such event would make a fast drag overshoot.
+    return event->globalPos() - pos();
 }
 
 void pet_init::mouseMoveEvent(QMouseEvent *event)
 {
     if (mouselag != 1 || !_startPos)
         return;
-    _endPos = event->pos() - *_startPos;
+    _endPos = pointerInWindow(event) - *_startPos;
     move(pos() + *_endPos);
 }
 
