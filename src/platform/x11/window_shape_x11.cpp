@@ -1,5 +1,6 @@
 #include "platform/window_shape.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QX11Info>
@@ -8,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace windowshape {
@@ -48,9 +50,10 @@ std::vector<xcb_rectangle_t> deviceRectangles(const QWidget *window, const QRegi
     return rectangles;
 }
 
-// Where the rectangles go: without a compositor the visible shape is cut too, with one only the
-// input shape.
-bool send(QWidget *window, const std::vector<xcb_rectangle_t> &rectangles, uint8_t ordering)
+// Gives the window its shape, set by `setShape` on the kind of shape it names: without a
+// compositor the visible shape is cut too, with one only the input shape.
+template<typename SetShape>
+bool send(QWidget *window, SetShape setShape)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
@@ -64,18 +67,25 @@ bool send(QWidget *window, const std::vector<xcb_rectangle_t> &rectangles, uint8
         // than through QWidget::setMask, which would also clip every paint of the window to
         // the region, a cost that grows with each pixel of a dithered edge.
         xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, ordering, id, 0,
-                             0, uint32_t(rectangles.size()), rectangles.data());
+        setShape(connection, id, XCB_SHAPE_SK_BOUNDING);
     } else {
         // A compositor already hides the clear pixels; only where the mouse lands changes. The
         // painting stays unclipped, which keeps each frame cheap.
         xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0,
                        XCB_PIXMAP_NONE);
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, ordering, id, 0, 0,
-                             uint32_t(rectangles.size()), rectangles.data());
+        setShape(connection, id, XCB_SHAPE_SK_INPUT);
     }
     xcb_flush(connection);
     return true;
+}
+
+bool sendRectangles(QWidget *window, const std::vector<xcb_rectangle_t> &rectangles,
+                    uint8_t ordering)
+{
+    return send(window, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, ordering, id, 0, 0,
+                             uint32_t(rectangles.size()), rectangles.data());
+    });
 }
 
 // A region's rectangles come in bands; scaled by a fraction, rounding may overlap them.
@@ -90,19 +100,110 @@ bool apply(QWidget *window, const QRegion &shape)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
-    return send(window, deviceRectangles(window, shape), orderingAt(window->devicePixelRatioF()));
+    return sendRectangles(window, deviceRectangles(window, shape),
+                          orderingAt(window->devicePixelRatioF()));
 }
+
+namespace {
+
+// A shape drawn once into a bitmap of the X server's, for a window whose shape keeps coming back
+// to the same few regions. Applying it again sends a request of a few bytes, where the
+// rectangles of a dithered outline, tens of thousands of them, would be a quarter of a megabyte
+// for the server to read and merge at every frame.
+struct ServerBitmap
+{
+    ServerBitmap(xcb_connection_t *connection, const std::vector<xcb_rectangle_t> &rectangles);
+    ~ServerBitmap();
+    ServerBitmap(const ServerBitmap &) = delete;
+    ServerBitmap &operator=(const ServerBitmap &) = delete;
+
+    xcb_connection_t *connection;
+    xcb_pixmap_t pixmap = XCB_PIXMAP_NONE; // none when the shape could not be drawn
+    int16_t x = 0, y = 0; // where the bitmap's first pixel lies in the window
+};
+
+// The bits of the rectangles, one scanline after the other, as the server lays out a bitmap: each
+// line padded to its scanline unit, bits in its bit order. Empty where its byte order differs from
+// its bit order (units would need swapping; no server in use does this).
+QByteArray bitmapBits(const xcb_setup_t *setup, const QRect &bounds,
+                      const std::vector<xcb_rectangle_t> &rectangles, int *bytesPerLine)
+{
+    if (setup->bitmap_format_bit_order != setup->image_byte_order)
+        return QByteArray();
+    const bool leastSignificantFirst = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    const int padBits = qMax(8, int(setup->bitmap_format_scanline_pad));
+    *bytesPerLine = (bounds.width() + padBits - 1) / padBits * padBits / 8;
+    QByteArray bits(*bytesPerLine * bounds.height(), '\0');
+    auto *data = reinterpret_cast<uchar *>(bits.data());
+    for (const xcb_rectangle_t &rect : rectangles) {
+        const int left = rect.x - bounds.x(), right = left + rect.width; // [left, right)
+        for (int y = rect.y - bounds.y(); y < rect.y - bounds.y() + rect.height; ++y) {
+            uchar *line = data + y * *bytesPerLine;
+            for (int x = left; x < right; ++x) {
+                const int bit = x & 7;
+                line[x >> 3] |= uchar(leastSignificantFirst ? 1u << bit : 0x80u >> bit);
+            }
+        }
+    }
+    return bits;
+}
+
+ServerBitmap::ServerBitmap(xcb_connection_t *connection,
+                           const std::vector<xcb_rectangle_t> &rectangles)
+    : connection(connection)
+{
+    if (rectangles.empty())
+        return;
+    QRect bounds;
+    for (const xcb_rectangle_t &rect : rectangles)
+        bounds |= QRect(rect.x, rect.y, rect.width, rect.height);
+    int bytesPerLine = 0;
+    const QByteArray bits
+            = bitmapBits(xcb_get_setup(connection), bounds, rectangles, &bytesPerLine);
+    if (bits.isEmpty())
+        return;
+    pixmap = xcb_generate_id(connection);
+    x = int16_t(bounds.x());
+    y = int16_t(bounds.y());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_create_pixmap(connection, 1, pixmap, root, uint16_t(bounds.width()),
+                      uint16_t(bounds.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc, pixmap, 0, nullptr);
+    // In bands of lines that fit one request, the request's own header aside.
+    const uint32_t maximumBytes = xcb_get_maximum_request_length(connection) * 4 - 64;
+    const int linesPerRequest = qMax(1, int(maximumBytes / uint32_t(bytesPerLine)));
+    for (int top = 0; top < bounds.height(); top += linesPerRequest) {
+        const int lines = qMin(linesPerRequest, bounds.height() - top);
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_XY_PIXMAP, pixmap, gc,
+                      uint16_t(bounds.width()), uint16_t(lines), 0, int16_t(top), 0, 1,
+                      uint32_t(lines * bytesPerLine),
+                      reinterpret_cast<const uint8_t *>(bits.constData()) + top * bytesPerLine);
+    }
+    xcb_free_gc(connection, gc);
+}
+
+ServerBitmap::~ServerBitmap()
+{
+    // Gone with the connection when the application has closed it first.
+    if (pixmap != XCB_PIXMAP_NONE && QX11Info::connection() == connection)
+        xcb_free_pixmap(connection, pixmap);
+}
+
+} // namespace
 
 struct PreparedShape::Data
 {
     QRegion shape;
     qreal ratio; // the window's device pixel ratio the rectangles were made for
     std::vector<xcb_rectangle_t> rectangles;
+    // Made when the shape is first applied, on the connection of that time.
+    mutable std::unique_ptr<ServerBitmap> bitmap;
 };
 
 PreparedShape::PreparedShape(const QWidget *window, const QRegion &shape)
     : data(std::make_shared<const Data>(
-            Data {shape, window->devicePixelRatioF(), deviceRectangles(window, shape)}))
+            Data {shape, window->devicePixelRatioF(), deviceRectangles(window, shape), nullptr}))
 {
 }
 
@@ -113,7 +214,18 @@ bool apply(QWidget *window, const PreparedShape &shape)
     // Moved to a screen of another scale since, the rectangles no longer fit.
     if (shape.data->ratio != window->devicePixelRatioF())
         return apply(window, shape.data->shape);
-    return send(window, shape.data->rectangles, orderingAt(shape.data->ratio));
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    xcb_connection_t *connection = QX11Info::connection();
+    std::unique_ptr<ServerBitmap> &bitmap = shape.data->bitmap;
+    if (!bitmap || bitmap->connection != connection)
+        bitmap = std::make_unique<ServerBitmap>(connection, shape.data->rectangles);
+    if (bitmap->pixmap == XCB_PIXMAP_NONE)
+        return sendRectangles(window, shape.data->rectangles, orderingAt(shape.data->ratio));
+    return send(window, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, kind, id, bitmap->x, bitmap->y,
+                       bitmap->pixmap);
+    });
 }
 
 } // namespace windowshape

@@ -1,0 +1,132 @@
+// A window's shape as the X server holds it after it is applied, read back from the server: a
+// prepared shape (sent as a bitmap of the server's) gives exactly the region it was made from,
+// dithered outlines and odd sides among them, applied again after another; the other kind of
+// shape stays the whole window. Runs on the X server of the test desktop, with or without a
+// compositor (the kind of shape that follows the region differs).
+#include "platform/window_shape.h"
+
+#include <QWidget>
+#include <QX11Info>
+#include <QtTest>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+class TestWindowShapeX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void preparedShapeIsWhatTheServerHolds_data();
+    void preparedShapeIsWhatTheServerHolds();
+    void preparedShapesTakeTurns();
+
+private:
+    QWidget window;
+};
+
+namespace {
+
+// The region of one kind of the window's shape, as the server holds it.
+QRegion serverShape(const QWidget &window, uint8_t kind)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    xcb_generic_error_t *error = nullptr;
+    xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
+            connection, xcb_shape_get_rectangles(connection, xcb_window_t(window.winId()), kind),
+            &error);
+    QRegion region;
+    if (reply) {
+        const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(reply);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+            region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    }
+    std::free(reply);
+    std::free(error);
+    return region;
+}
+
+// The kind of shape that follows the region, and the one that stays the whole window.
+uint8_t followingKind()
+{
+    return windowshape::needsExactShape() ? XCB_SHAPE_SK_BOUNDING : XCB_SHAPE_SK_INPUT;
+}
+
+uint8_t wholeKind()
+{
+    return windowshape::needsExactShape() ? XCB_SHAPE_SK_INPUT : XCB_SHAPE_SK_BOUNDING;
+}
+
+// Every other pixel in a band around a rectangle, as an editor dithers a soft edge.
+QRegion ditheredBand(const QRect &inner, int width)
+{
+    QRegion band;
+    const QRect outer = inner.adjusted(-width, -width, width, width);
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left() + (y & 1); x <= outer.right(); x += 2) {
+            if (!inner.contains(x, y))
+                band += QRect(x, y, 1, 1);
+        }
+    }
+    return band + inner;
+}
+
+} // namespace
+
+void TestWindowShapeX11::initTestCase()
+{
+    if (!QX11Info::isPlatformX11())
+        QSKIP("needs an X server (QT_QPA_PLATFORM=xcb)");
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.resize(401, 303);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
+void TestWindowShapeX11::preparedShapeIsWhatTheServerHolds_data()
+{
+    QTest::addColumn<QRegion>("shape");
+    QTest::newRow("one rectangle from the origin") << QRegion(0, 0, 401, 303);
+    // Sides and a start that are no multiple of a byte or of a scanline's unit.
+    QTest::newRow("rectangles apart, odd sides")
+            << (QRegion(13, 7, 29, 3) + QRegion(300, 250, 101, 53) + QRegion(41, 9, 1, 1));
+    QTest::newRow("dithered band") << ditheredBand(QRect(100, 80, 150, 120), 40);
+    QTest::newRow("nothing") << QRegion();
+}
+
+void TestWindowShapeX11::preparedShapeIsWhatTheServerHolds()
+{
+    QFETCH(QRegion, shape);
+    const windowshape::PreparedShape prepared(&window, shape);
+    // Sent as drawn the first time, then from the server's copy.
+    for (int time = 0; time < 2; ++time) {
+        QVERIFY(windowshape::apply(&window, prepared));
+        QCOMPARE(serverShape(window, followingKind()), shape);
+        QCOMPARE(serverShape(window, wholeKind()), QRegion(window.rect()));
+    }
+}
+
+void TestWindowShapeX11::preparedShapesTakeTurns()
+{
+    const QRegion first = ditheredBand(QRect(60, 50, 90, 70), 20);
+    const QRegion second = ditheredBand(QRect(61, 50, 90, 70), 21);
+    const windowshape::PreparedShape preparedFirst(&window, first), preparedSecond(&window, second);
+    for (int time = 0; time < 3; ++time) {
+        QVERIFY(windowshape::apply(&window, preparedFirst));
+        QCOMPARE(serverShape(window, followingKind()), first);
+        QVERIFY(windowshape::apply(&window, preparedSecond));
+        QCOMPARE(serverShape(window, followingKind()), second);
+    }
+    // A region applied as it is, between prepared ones, is not mistaken for either.
+    const QRegion plain(5, 5, 50, 50);
+    QVERIFY(windowshape::apply(&window, plain));
+    QCOMPARE(serverShape(window, followingKind()), plain);
+    QVERIFY(windowshape::apply(&window, preparedFirst));
+    QCOMPARE(serverShape(window, followingKind()), first);
+}
+
+QTEST_MAIN(TestWindowShapeX11)
+#include "tst_window_shape_x11.moc"
