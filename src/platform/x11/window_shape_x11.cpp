@@ -52,8 +52,7 @@ std::vector<xcb_rectangle_t> deviceRectangles(const QWidget *window, const QRegi
 
 // Gives the window its shape, set by `setShape` on the kind of shape it names: without a
 // compositor the visible shape is cut too, with one only the input shape.
-template<typename SetShape>
-bool send(QWidget *window, SetShape setShape)
+template<typename SetShape> bool send(QWidget *window, SetShape setShape)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
@@ -175,9 +174,8 @@ ServerBitmap::ServerBitmap(xcb_connection_t *connection,
     const int linesPerRequest = qMax(1, int(maximumBytes / uint32_t(bytesPerLine)));
     for (int top = 0; top < bounds.height(); top += linesPerRequest) {
         const int lines = qMin(linesPerRequest, bounds.height() - top);
-        xcb_put_image(connection, XCB_IMAGE_FORMAT_XY_PIXMAP, pixmap, gc,
-                      uint16_t(bounds.width()), uint16_t(lines), 0, int16_t(top), 0, 1,
-                      uint32_t(lines * bytesPerLine),
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_XY_PIXMAP, pixmap, gc, uint16_t(bounds.width()),
+                      uint16_t(lines), 0, int16_t(top), 0, 1, uint32_t(lines * bytesPerLine),
                       reinterpret_cast<const uint8_t *>(bits.constData()) + top * bytesPerLine);
     }
     xcb_free_gc(connection, gc);
