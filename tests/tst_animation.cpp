@@ -282,19 +282,23 @@ void AnimationTest::secondFarewellRestartsTheCountdown()
 }
 
 // The label repaints all of itself when a movie takes it over, and then at each frame only where
-// the frame differs from the one before: here a mark that steps over a still figure.
+// the frame differs from the one before: here two marks that step over a still figure.
 void AnimationTest::labelRepaintsWhatTheFrameChanges()
 {
     m_fixture.tearDown();
     QVERIFY2(m_fixture.setUpAssets(), qPrintable(m_fixture.error()));
+    // Two marks move across her, far apart: what lies between them stays as it is.
     const QRect markPath(240, 200, 3 * 40 + 30, 30);
+    const QRect lowerMarkPath = markPath.translated(0, 220);
+    const QRegion markPaths = QRegion(markPath) + lowerMarkPath;
     QVector<assetkit::GifFrame> frames;
     for (int k = 0; k < 4; ++k) {
         QImage image(720, 600, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.fillRect(QRect(200, 100, 320, 450), QColor(200, 80, 40));
-        painter.fillRect(QRect(markPath.left() + 40 * k, markPath.top(), 30, 30), Qt::black);
+        for (const QRect &path : {markPath, lowerMarkPath})
+            painter.fillRect(QRect(path.left() + 40 * k, path.top(), 30, 30), Qt::black);
         painter.end();
         frames.push_back({image, 40});
     }
@@ -320,8 +324,8 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
     // Two loops and more, the step from the last frame back to the first among them.
     QTRY_VERIFY_WITH_TIMEOUT(painted.size() >= 10, 5000);
     for (const QRegion &region : painted)
-        QVERIFY2((region - QRegion(markPath)).isEmpty(),
-                 qPrintable(QStringLiteral("painted beyond the mark: %1 rectangles around %2,%3")
+        QVERIFY2((region - markPaths).isEmpty(),
+                 qPrintable(QStringLiteral("painted beyond the marks: %1 rectangles around %2,%3")
                                     .arg(region.rectCount())
                                     .arg(region.boundingRect().x())
                                     .arg(region.boundingRect().y())));

@@ -63,10 +63,15 @@ void pet_init::paintFramesByCopying()
         const QPixmap frame = giflabel->movie()->currentPixmap();
         if (frame.isNull())
             return false;
+        const QPoint drawnAt = frameRectInLabel(giflabel, frame.size()).topLeft();
         QPainter painter(giflabel);
-        painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawPixmap(frameRectInLabel(giflabel, frame.size()).topLeft(), frame);
+        // A rectangle at a time: clipped to one rectangle the painter copies line by line, where
+        // clipped to the whole part being repainted it would go pixel run by pixel run.
+        for (const QRect &rect : static_cast<QPaintEvent *>(event)->region()) {
+            painter.setClipRect(rect);
+            painter.drawPixmap(drawnAt, frame);
+        }
         return true;
     }));
 }
@@ -137,7 +142,7 @@ void pet_init::repaintChangedPart(QMovie *movie, int frame)
         return;
     const std::shared_ptr<FrameStore> store = frameStores.value(movie);
     const QRect frameRect(QPoint(), movie->frameRect().size());
-    const QRect changed = store ? store->changedBetween(labelShowsFrame, frame) : frameRect;
+    const QRegion changed = store ? store->changedBetween(labelShowsFrame, frame) : frameRect;
     labelShowsFrame = frame;
     if (changed.isEmpty())
         return;

@@ -1,10 +1,14 @@
 #include "character/frame_store.h"
 
+#include "window/banded_region.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -69,52 +73,88 @@ QString storeKey(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
-// The smallest rectangle outside which two frames of one size are equal; `before` may be null
-// for an empty (clear) canvas.
-QRect differingRect(const QImage &before, const QImage &after)
+// Where a frame changes is repainted in bands of this many lines, each as a few runs across it
+// that cover every change in the band: every rectangle costs the window a clear, a copy and a
+// rectangle sent, so a frame's changes stay a few dozen rectangles, close around what changed.
+constexpr int bandLines = 32;
+// Runs this close together in a band are repainted as one: repainting a few pixels that stayed
+// costs less than another rectangle.
+constexpr int runGap = 32;
+// A band with more runs than this, as a dithered edge gives, is repainted from its first change
+// to its last.
+constexpr size_t mostRunsPerBand = 4;
+
+// Adds the run [left, right] to runs kept sorted and apart by more than runGap.
+void addRun(std::vector<std::pair<int, int>> &runs, int left, int right)
+{
+    auto at = std::lower_bound(runs.begin(), runs.end(), std::make_pair(left, right));
+    at = runs.insert(at, {left, right});
+    // Joined with its neighbours where they come within runGap of it.
+    if (at != runs.begin() && left - std::prev(at)->second <= runGap) {
+        std::prev(at)->second = std::max(std::prev(at)->second, at->second);
+        at = std::prev(runs.erase(at));
+    }
+    while (std::next(at) != runs.end() && std::next(at)->first - at->second <= runGap) {
+        at->second = std::max(at->second, std::next(at)->second);
+        runs.erase(std::next(at));
+    }
+}
+
+// Where two frames of one size differ: the pixels, as bands of runs that cover them (see
+// bandLines), their bounds, and how many pixels differ. `before` may be null for an empty
+// (clear) canvas.
+struct FrameDifference
+{
+    QRegion pixels;
+    QRect bounds;
+    qint64 count = 0;
+};
+
+FrameDifference differenceBetween(const QImage &before, const QImage &after)
 {
     const int width = after.width();
     const std::vector<quint32> clearLine(size_t(qMax(width, 0)), 0u);
-    auto lineBefore = [&](int y) {
-        return before.isNull() ? clearLine.data()
-                               : reinterpret_cast<const quint32 *>(before.constScanLine(y));
-    };
-    auto lineAfter
-            = [&](int y) { return reinterpret_cast<const quint32 *>(after.constScanLine(y)); };
     const size_t lineBytes = size_t(width) * sizeof(quint32);
-    int top = 0, bottom = after.height() - 1;
-    while (top <= bottom && std::memcmp(lineBefore(top), lineAfter(top), lineBytes) == 0)
-        ++top;
-    if (top > bottom)
-        return QRect();
-    while (std::memcmp(lineBefore(bottom), lineAfter(bottom), lineBytes) == 0)
-        --bottom;
-    int left = width, right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const quint32 *a = lineBefore(y), *b = lineAfter(y);
-        int x = 0;
-        while (x < left && a[x] == b[x])
-            ++x;
-        left = qMin(left, x);
-        int r = width - 1;
-        while (r > right && a[r] == b[r])
-            --r;
-        right = qMax(right, r);
-    }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-// How many pixels of `rect` differ between two frames of one size.
-qint64 differingPixels(const QImage &before, const QImage &after, const QRect &rect)
-{
-    qint64 count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const auto *a = reinterpret_cast<const quint32 *>(before.constScanLine(y));
+    FrameDifference difference;
+    BandedRegionBuilder region;
+    std::vector<std::pair<int, int>> runs; // of the band so far
+    int bandTop = -1, bandBottom = -1; // its first and last changed lines
+    const auto endBand = [&] {
+        if (runs.size() > mostRunsPerBand)
+            runs = {{runs.front().first, runs.back().second}};
+        region.addBand(bandTop, bandBottom, runs);
+        runs.clear();
+        bandTop = -1;
+    };
+    for (int y = 0; y < after.height(); ++y) {
+        if (bandTop >= 0 && y / bandLines != bandTop / bandLines)
+            endBand();
+        const quint32 *a = before.isNull()
+                ? clearLine.data()
+                : reinterpret_cast<const quint32 *>(before.constScanLine(y));
         const auto *b = reinterpret_cast<const quint32 *>(after.constScanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            count += a[x] != b[x];
+        if (std::memcmp(a, b, lineBytes) == 0)
+            continue;
+        for (int x = 0; x < width;) {
+            if (a[x] == b[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && a[x] != b[x])
+                ++x;
+            difference.count += x - start;
+            addRun(runs, start, x - 1);
+        }
+        if (bandTop < 0)
+            bandTop = y;
+        bandBottom = y;
     }
-    return count;
+    if (bandTop >= 0)
+        endBand();
+    difference.pixels = region.region();
+    difference.bounds = difference.pixels.boundingRect();
+    return difference;
 }
 
 // The frame's pixels over `rect`, in indexed colour when they hold 256 colours or fewer.
@@ -287,11 +327,17 @@ bool FrameStore::decodeNextFrame()
     frame.delay = source->nextImageDelay();
     // A frame of a new size starts from an empty canvas and covers all of it.
     const bool sameSize = !previous.isNull() && previous.size() == image.size();
-    frame.changed = sameSize ? differingRect(previous, image)
-                             : (frames.isEmpty() ? differingRect(QImage(), image) : image.rect());
+    FrameDifference difference;
+    if (sameSize || frames.isEmpty()) {
+        difference = differenceBetween(sameSize ? previous : QImage(), image);
+    } else {
+        difference.pixels = image.rect();
+        difference.bounds = image.rect();
+    }
+    frame.changed = difference.bounds;
+    frame.changedPixels = difference.pixels;
     const qint64 canvasPixels = qint64(image.width()) * image.height();
-    const bool changesMuch = !sameSize
-            || differingPixels(previous, image, frame.changed) > wholeFrameShare * canvasPixels;
+    const bool changesMuch = !sameSize || difference.count > wholeFrameShare * canvasPixels;
     if (frames.isEmpty() || (!framesDropped && !changesMuch))
         frame.pixels = encodePatch(image, frame.changed);
     else if (!framesDropped)
@@ -310,7 +356,9 @@ void FrameStore::finishDecoding()
     readCounts();
     if (!frames.isEmpty() && previous.size() == first.size()) {
         wrapToFirst.size = first.size();
-        wrapToFirst.changed = differingRect(previous, first);
+        const FrameDifference difference = differenceBetween(previous, first);
+        wrapToFirst.changed = difference.bounds;
+        wrapToFirst.changedPixels = difference.pixels;
         wrapToFirst.pixels = encodePatch(first, wrapToFirst.changed);
         wrapToFirst.delay = frames.first().delay;
     }
@@ -405,21 +453,22 @@ void FrameStore::pasteFrame(QImage &canvas, const StoredFrame &frame)
         paste(canvas, frame.changed, frame.whole, frame.changed.topLeft());
 }
 
-QRect FrameStore::changedBetween(int from, int to) const
+QRegion FrameStore::changedBetween(int from, int to) const
 {
     const int count = frames.size();
     if (to < 0 || to >= count)
-        return QRect();
+        return QRegion();
     const QRect whole(QPoint(), frames[to].size);
     if (from < 0 || from >= count)
         return whole;
-    QRect changed;
+    // One step, as while the movie plays, shares the stored region.
+    QRegion changed;
     for (int at = from; at != to;) {
         at = (at + 1) % count;
         const StoredFrame *step = stepInto(at);
         if (!step || step->size != frames[to].size)
             return whole;
-        changed |= step->changed;
+        changed += step->changedPixels;
     }
     return changed;
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QVector>
 
@@ -47,9 +48,9 @@ public:
     QImage frame(int n);
     // The delay Qt's reader gives after frame n.
     int delayAfter(int n) const;
-    // The part of the frame that differs between frames `from` and `to`, going forward through
-    // the loop; the whole frame where that is not known.
-    QRect changedBetween(int from, int to) const;
+    // The pixels that differ between frames `from` and `to`, going forward through the loop, as
+    // runs along each line (nearby runs joined); the whole frame where that is not known.
+    QRegion changedBetween(int from, int to) const;
 
     // One more frame decoded from the file; false once every frame is.
     bool decodeNextFrame();
@@ -70,6 +71,7 @@ private:
     {
         QSize size; // of the whole composed frame
         QRect changed; // what differs from the frame before (frame 0: from an empty canvas)
+        QRegion changedPixels; // the same, pixel by pixel in runs along each line
         QImage pixels; // the frame over `changed`: Indexed8 or ARGB32_Premultiplied
         // A frame that changes most of the canvas is kept whole instead, and handed out as it is:
         // composing it would cost as much as copying it.

@@ -2,6 +2,7 @@
 
 #include "character/movie_table.h"
 #include "window/TavelinMain.h"
+#include "window/banded_region.h"
 #include "platform/window_shape.h"
 #include "window/event_hook.h"
 #include "window/log_categories.h"
@@ -50,7 +51,8 @@ QRegion paintedCells(const QImage &frame, const QRect &within, int cell)
     const int firstColumn = area.left() / cell, lastColumn = area.right() / cell;
     const int firstRow = area.top() / cell, lastRow = area.bottom() / cell;
     std::vector<quint32> cover(size_t(lastColumn - firstColumn + 1));
-    std::vector<QRect> rects, band, previousBand;
+    BandedRegionBuilder cells;
+    std::vector<std::pair<int, int>> runs;
     qint64 paintedCount = 0;
     for (int row = firstRow; row <= lastRow; ++row) {
         std::fill(cover.begin(), cover.end(), 0u);
@@ -70,7 +72,7 @@ QRegion paintedCells(const QImage &frame, const QRect &within, int cell)
             }
         }
         // Runs of painted cells make the rectangles of this band.
-        band.clear();
+        runs.clear();
         for (int column = firstColumn; column <= lastColumn;) {
             if (!cover[size_t(column - firstColumn)]) {
                 ++column;
@@ -79,32 +81,14 @@ QRegion paintedCells(const QImage &frame, const QRect &within, int cell)
             const int start = column;
             while (column <= lastColumn && cover[size_t(column - firstColumn)])
                 ++column;
-            const int left = qMax(area.left(), start * cell);
-            const int right = qMin(area.right(), column * cell - 1);
-            band.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+            runs.push_back(
+                    {qMax(area.left(), start * cell), qMin(area.right(), column * cell - 1)});
         }
-        // A band with the same runs as the one above it lengthens that one, as a region would.
-        const bool sameRuns = !band.empty() && band.size() == previousBand.size()
-                && std::equal(band.begin(), band.end(), previousBand.begin(),
-                              [](const QRect &a, const QRect &b) {
-                                  return a.left() == b.left() && a.right() == b.right();
-                              })
-                && previousBand.front().bottom() + 1 == top;
-        if (sameRuns) {
-            for (size_t i = rects.size() - band.size(); i < rects.size(); ++i)
-                rects[i].setBottom(bottom);
-            for (QRect &rect : previousBand)
-                rect.setBottom(bottom);
-        } else {
-            rects.insert(rects.end(), band.begin(), band.end());
-            previousBand = band;
-        }
+        cells.addBand(top, bottom, runs);
     }
     if (paintedCount < qint64(minimumClickableSide) * minimumClickableSide)
         return QRegion();
-    QRegion cells;
-    cells.setRects(rects.data(), int(rects.size()));
-    return cells;
+    return cells.region();
 }
 
 bool paintsTooLittleToClick(const QRegion &painted)
