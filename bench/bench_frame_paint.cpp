@@ -1,0 +1,101 @@
+// What showing one frame of the idle movie costs the program, in CPU milliseconds of this process
+// per frame: the movie's step to its next frame, the repaint of what changed and the flush to the
+// X server, the window's shape among it. Against the floor's way in the same process: a frameless,
+// translucent window whose label shows the same file as a cached QMovie. The movies are stepped
+// by hand, every frame painted and flushed before the next, so the figure holds no waiting.
+// Run on the X server of a test desktop (QT_QPA_PLATFORM=xcb), with or without a compositor.
+//   TAVELIN_BENCH_PACK=FOLDER bench_frame_paint     (the test asset tree without it)
+#include "asset_dir.h"
+#include "bench_report.h"
+#include "character/frame_store.h"
+#include "window/TavelinMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMovie>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace {
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// CPU milliseconds per frame over a few loops of the movie, each frame shown before the next:
+// the median of several passes.
+double perFrame(QMovie *movie, QWidget *window)
+{
+    const int frames = qMax(1, movie->frameCount());
+    const int loops = qMax(1, 240 / frames);
+    std::vector<double> passes;
+    for (int pass = 0; pass < 5; ++pass) {
+        const double start = processCpuMs();
+        for (int i = 0; i < frames * loops; ++i) {
+            movie->jumpToNextFrame();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+        }
+        passes.push_back((processCpuMs() - start) / (frames * loops));
+    }
+    return median(passes);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    std::unique_ptr<testsupport::AssetDir> testTree;
+    const QString pack = qEnvironmentVariable("TAVELIN_BENCH_PACK");
+    if (pack.isEmpty())
+        testTree = std::make_unique<testsupport::AssetDir>();
+    else if (!QDir::setCurrent(pack))
+        return 1;
+
+    pet_init pet;
+    if (!QTest::qWaitForWindowExposed(&pet))
+        return 1;
+    pet.timer->stop();
+    pet.finishgif(); // the idle movie on the label
+    pet.gif1->setPaused(true);
+    const std::shared_ptr<FrameStore> store = FrameStore::find(pet.gif1->fileName());
+    for (int waited = 0; !(store && store->isComplete()); waited += 50) {
+        if (waited > 20000)
+            return 1;
+        QTest::qWait(50);
+    }
+    const double petMs = perFrame(pet.gif1, &pet);
+    pet.hide();
+
+    QWidget floor;
+    floor.setWindowFlags(Qt::FramelessWindowHint);
+    floor.setAttribute(Qt::WA_TranslucentBackground);
+    auto *label = new QLabel(&floor);
+    label->setFixedSize(720, 600);
+    QMovie movie(pet.gif1->fileName());
+    movie.setCacheMode(QMovie::CacheAll);
+    label->setMovie(&movie);
+    auto *layout = new QVBoxLayout(&floor);
+    layout->addWidget(label);
+    floor.show();
+    if (!QTest::qWaitForWindowExposed(&floor))
+        return 1;
+    movie.start();
+    movie.setPaused(true);
+    for (int i = 0; i < movie.frameCount(); ++i) // every frame cached, as the floor runs all day
+        movie.jumpToNextFrame();
+    const double floorMs = perFrame(&movie, &floor);
+
+    reportFigure("frame_paint_idle", petMs, "ms", floorMs);
+    return 0;
+}
