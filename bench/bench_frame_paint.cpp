@@ -5,13 +5,12 @@
 // by hand, every frame painted and flushed before the next, so the figure holds no waiting.
 // Run on the X server of a test desktop (QT_QPA_PLATFORM=xcb), with or without a compositor.
 //   TAVELIN_BENCH_PACK=FOLDER bench_frame_paint     (the test asset tree without it)
-#include "asset_dir.h"
+#include "bench_pack.h"
 #include "bench_report.h"
 #include "character/frame_store.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QMovie>
 #include <QTest>
@@ -19,8 +18,6 @@
 #include <QVBoxLayout>
 
 #include <ctime>
-#include <functional>
-#include <memory>
 
 namespace {
 
@@ -55,11 +52,8 @@ double perFrame(QMovie *movie, QWidget *window)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::unique_ptr<testsupport::AssetDir> testTree;
-    const QString pack = qEnvironmentVariable("TAVELIN_BENCH_PACK");
-    if (pack.isEmpty())
-        testTree = std::make_unique<testsupport::AssetDir>();
-    else if (!QDir::setCurrent(pack))
+    BenchPack pack;
+    if (!pack.enter())
         return 1;
 
     pet_init pet;

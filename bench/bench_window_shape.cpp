@@ -7,7 +7,7 @@
 // milliseconds to apply to the window (the exact shape also as prepared once, as the window
 // applies a frame's shape it has seen before).
 //   TAVELIN_BENCH_PACK=FOLDER bench_window_shape     (the test asset tree without it)
-#include "asset_dir.h"
+#include "bench_pack.h"
 #include "bench_report.h"
 #include "dithered_frames.h"
 #include "platform/window_shape.h"
@@ -15,14 +15,12 @@
 #include "window/painted_shape.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QMovie>
 #include <QTest>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -98,11 +96,8 @@ void shapeCosts(QWidget *window, const char *name, const QVector<QImage> &frames
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::unique_ptr<testsupport::AssetDir> testTree;
-    const QString pack = qEnvironmentVariable("TAVELIN_BENCH_PACK");
-    if (pack.isEmpty())
-        testTree = std::make_unique<testsupport::AssetDir>();
-    else if (!QDir::setCurrent(pack))
+    BenchPack pack;
+    if (!pack.enter())
         return 1;
     pet_init pet;
     if (!QTest::qWaitForWindowExposed(&pet))
