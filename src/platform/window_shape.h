@@ -22,9 +22,10 @@ bool needsExactShape();
 // nothing, while the window has no native window yet.
 bool apply(QWidget *window, const QRegion &shape);
 
-// A shape made once into what the window system takes, for a window whose shape keeps coming
-// back to the same few regions (the frames of a movie): applied again, it is not converted
-// again, which for a dithered outline of tens of thousands of rectangles is most of the cost.
+// A shape made once into what the window system keeps (on X11 a bitmap of the server's), for a
+// window whose shape keeps coming back to the same few regions (the frames of a movie): applied
+// again, it is neither converted nor sent again, which for a dithered outline of tens of
+// thousands of rectangles is most of the cost.
 class PreparedShape
 {
 public:

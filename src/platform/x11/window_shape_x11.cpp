@@ -193,15 +193,13 @@ ServerBitmap::~ServerBitmap()
 struct PreparedShape::Data
 {
     QRegion shape;
-    qreal ratio; // the window's device pixel ratio the rectangles were made for
-    std::vector<xcb_rectangle_t> rectangles;
+    qreal ratio; // the window's device pixel ratio the shape was prepared at
     // Made when the shape is first applied, on the connection of that time.
     mutable std::unique_ptr<ServerBitmap> bitmap;
 };
 
 PreparedShape::PreparedShape(const QWidget *window, const QRegion &shape)
-    : data(std::make_shared<const Data>(
-            Data {shape, window->devicePixelRatioF(), deviceRectangles(window, shape), nullptr}))
+    : data(std::make_shared<const Data>(Data {shape, window->devicePixelRatioF(), nullptr}))
 {
 }
 
@@ -209,7 +207,7 @@ bool apply(QWidget *window, const PreparedShape &shape)
 {
     if (shape.isNull())
         return apply(window, QRegion());
-    // Moved to a screen of another scale since, the rectangles no longer fit.
+    // Moved to a screen of another scale since, the bitmap no longer fits.
     if (shape.data->ratio != window->devicePixelRatioF())
         return apply(window, shape.data->shape);
     if (!window->testAttribute(Qt::WA_WState_Created))
@@ -217,9 +215,11 @@ bool apply(QWidget *window, const PreparedShape &shape)
     xcb_connection_t *connection = QX11Info::connection();
     std::unique_ptr<ServerBitmap> &bitmap = shape.data->bitmap;
     if (!bitmap || bitmap->connection != connection)
-        bitmap = std::make_unique<ServerBitmap>(connection, shape.data->rectangles);
+        bitmap = std::make_unique<ServerBitmap>(connection,
+                                                deviceRectangles(window, shape.data->shape));
+    // A server whose bitmaps could not be drawn takes the rectangles each time.
     if (bitmap->pixmap == XCB_PIXMAP_NONE)
-        return sendRectangles(window, shape.data->rectangles, orderingAt(shape.data->ratio));
+        return apply(window, shape.data->shape);
     return send(window, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
         xcb_shape_mask(connection, XCB_SHAPE_SO_SET, kind, id, bitmap->x, bitmap->y,
                        bitmap->pixmap);
