@@ -320,15 +320,24 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
     pet.finishgif(); // the idle movie takes over from the greeting
     QTRY_VERIFY(!painted.isEmpty());
     QVERIFY((QRegion(pet.giflabel->rect()) - painted.first()).isEmpty());
-    painted.clear();
+    const auto paintedOnlyTheMarks = [&](int frames) {
+        painted.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(painted.size() >= frames, 5000);
+        for (const QRegion &region : painted)
+            QVERIFY2((region - markPaths).isEmpty(),
+                     qPrintable(
+                             QStringLiteral("painted beyond the marks: %1 rectangles around %2,%3")
+                                     .arg(region.rectCount())
+                                     .arg(region.boundingRect().x())
+                                     .arg(region.boundingRect().y())));
+    };
     // Two loops and more, the step from the last frame back to the first among them.
-    QTRY_VERIFY_WITH_TIMEOUT(painted.size() >= 10, 5000);
-    for (const QRegion &region : painted)
-        QVERIFY2((region - markPaths).isEmpty(),
-                 qPrintable(QStringLiteral("painted beyond the marks: %1 rectangles around %2,%3")
-                                    .arg(region.rectCount())
-                                    .arg(region.boundingRect().x())
-                                    .arg(region.boundingRect().y())));
+    paintedOnlyTheMarks(10);
+    // The idle tick sets the idle movie again on the label it is on.
+    QCOMPARE(pet.giflabel->movie(), pet.gif1);
+    pet.finishgif();
+    QCOMPARE(pet.giflabel->movie(), pet.gif1);
+    paintedOnlyTheMarks(4);
     // What the window shows after those repaints of parts is the movie's current frame, pixel
     // for pixel, clear where the mark has just left. The colours are compared as over black:
     // the offscreen platform's window has no alpha.

@@ -122,16 +122,19 @@ void pet_init::showMovie(QMovie *movie)
         unseenSinceMsec.erase(away);
     }
     giflabel->setMovie(movie);
-    repaintOnlyWhatChanges(movie);
+    repaintOnlyWhatChanges(movie, leaving != movie);
     // A movie that cannot be read changes no frame, so the shape is told of the change here.
     QMetaObject::invokeMethod(this, &pet_init::updateWindowShape, Qt::QueuedConnection);
 }
 
-void pet_init::repaintOnlyWhatChanges(QMovie *movie)
+void pet_init::repaintOnlyWhatChanges(QMovie *movie, bool newOnLabel)
 {
     // The label repaints the whole frame at every frame of a movie; the frame store knows which
-    // part changed, so the label is told of that part alone (repaintChangedPart).
+    // part changed, so the label is told of that part alone (repaintChangedPart). A movie set
+    // again on the label it was on (the idle tick does so every 2 s) still shows its frame.
     QObject::disconnect(movie, SIGNAL(updated(QRect)), giflabel, nullptr);
+    if (!newOnLabel)
+        return;
     giflabel->update();
     labelShowsFrame = movie->currentFrameNumber();
 }

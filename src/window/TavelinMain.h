@@ -227,7 +227,7 @@ private:
     FramePreparation *framePreparation = nullptr;
     // The label is repainted over what changed from the frame it shows (labelShowsFrame, -1
     // for none yet) to the movie's new frame, and in whole when the movie changes.
-    void repaintOnlyWhatChanges(QMovie *movie);
+    void repaintOnlyWhatChanges(QMovie *movie, bool newOnLabel);
     void paintFramesByCopying();
     void repaintChangedPart(QMovie *movie, int frame);
     int labelShowsFrame = -1;
