@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
