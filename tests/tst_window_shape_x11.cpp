@@ -1,10 +1,13 @@
 // A window's shape as the X server holds it after it is applied, read back from the server: a
 // prepared shape (sent as a bitmap of the server's) gives exactly the region it was made from,
 // dithered outlines and odd sides among them, applied again after another; the other kind of
-// shape stays the whole window. Runs on the X server of the test desktop, with or without a
-// compositor (the kind of shape that follows the region differs).
+// shape stays the whole window. Without a compositor, a shape that uncovers more of the window
+// has the server expose it, unless the window says it is already repainting it. Runs on the X
+// server of the test desktop, and again on one without a compositor (the kind of shape that
+// follows the region differs).
 #include "platform/window_shape.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QWidget>
 #include <QX11Info>
 #include <QtTest>
@@ -23,6 +26,8 @@ private slots:
     void preparedShapeIsWhatTheServerHolds_data();
     void preparedShapeIsWhatTheServerHolds();
     void preparedShapesTakeTurns();
+    void uncoveredPartIsExposedUnlessRepainting_data();
+    void uncoveredPartIsExposedUnlessRepainting();
 
 private:
     QWidget window;
@@ -72,6 +77,49 @@ QRegion ditheredBand(const QRect &inner, int width)
         }
     }
     return band + inner;
+}
+
+// Counts the exposures the X server sends for one window.
+class ExposureCounter : public QAbstractNativeEventFilter
+{
+public:
+    explicit ExposureCounter(xcb_window_t window)
+        : window(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ExposureCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_EXPOSE
+            && reinterpret_cast<const xcb_expose_event_t *>(event)->window == window)
+            ++count;
+        return false;
+    }
+
+    const xcb_window_t window;
+    int count = 0;
+};
+
+// Waits until the server has handled every request sent so far and its events are handled.
+void settle()
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    QTest::qWait(100);
+}
+
+uint32_t eventMask(const QWidget &window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, xcb_window_t(window.winId())),
+            nullptr);
+    const uint32_t mask = reply ? reply->your_event_mask : 0;
+    std::free(reply);
+    return mask;
 }
 
 } // namespace
@@ -126,6 +174,53 @@ void TestWindowShapeX11::preparedShapesTakeTurns()
     QCOMPARE(serverShape(window, followingKind()), plain);
     QVERIFY(windowshape::apply(&window, preparedFirst));
     QCOMPARE(serverShape(window, followingKind()), first);
+}
+
+void TestWindowShapeX11::uncoveredPartIsExposedUnlessRepainting_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<bool>("alreadyRepainting");
+    QTest::newRow("prepared, left to the server") << true << false;
+    QTest::newRow("prepared, already repainting") << true << true;
+    QTest::newRow("rectangles, left to the server") << false << false;
+    QTest::newRow("rectangles, already repainting") << false << true;
+}
+
+void TestWindowShapeX11::uncoveredPartIsExposedUnlessRepainting()
+{
+    if (!windowshape::needsExactShape())
+        QSKIP("only a visible shape uncovers anything: needs a desktop without a compositor");
+    QFETCH(bool, prepared);
+    QFETCH(bool, alreadyRepainting);
+    const QRegion small(20, 20, 100, 80), large = QRegion(20, 20, 300, 200) + ditheredBand(
+                                                          QRect(100, 60, 60, 40), 10);
+    const uint32_t maskBefore = eventMask(window);
+    QVERIFY(maskBefore & XCB_EVENT_MASK_EXPOSURE);
+    QVERIFY(windowshape::apply(&window, small));
+    ExposureCounter exposures(xcb_window_t(window.winId()));
+    settle();
+    exposures.count = 0;
+    const windowshape::Uncovered uncovered = alreadyRepainting
+            ? windowshape::Uncovered::AlreadyRepainting
+            : windowshape::Uncovered::Exposed;
+    QVERIFY(prepared ? windowshape::apply(&window, windowshape::PreparedShape(&window, large),
+                                          uncovered)
+                     : windowshape::apply(&window, large, uncovered));
+    settle();
+    QCOMPARE(serverShape(window, XCB_SHAPE_SK_BOUNDING), large);
+    QCOMPARE(exposures.count > 0, !alreadyRepainting);
+    // The window asks for exposures again, as it did: covered and uncovered by another window,
+    // it is exposed.
+    QCOMPARE(eventMask(window), maskBefore);
+    exposures.count = 0;
+    QWidget cover;
+    cover.setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(QRect(window.geometry().topLeft(), QSize(200, 150)));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    cover.hide();
+    settle();
+    QVERIFY(exposures.count > 0);
 }
 
 QTEST_MAIN(TestWindowShapeX11)

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <array>
+#include <utility>
 
 void pet_init::createAnimationTimer()
 {
@@ -58,7 +59,10 @@ void pet_init::paintFramesByCopying()
     // would, for a fraction of the work. Where the label paints a reachable fill under a frame
     // that paints almost nothing, the label paints as usual.
     giflabel->installEventFilter(new EventHook(giflabel, [this](QEvent *event) {
-        if (event->type() != QEvent::Paint || labelNeedsReachableFill || !giflabel->movie())
+        if (event->type() != QEvent::Paint)
+            return false;
+        repaintToCome = RepaintStep();
+        if (labelNeedsReachableFill || !giflabel->movie())
             return false;
         const QPixmap frame = giflabel->movie()->currentPixmap();
         if (frame.isNull())
@@ -146,10 +150,11 @@ void pet_init::repaintChangedPart(QMovie *movie, int frame)
     const std::shared_ptr<FrameStore> store = frameStores.value(movie);
     const QRect frameRect(QPoint(), movie->frameRect().size());
     const QRegion changed = store ? store->changedBetween(labelShowsFrame, frame) : frameRect;
-    labelShowsFrame = frame;
+    const int shownBefore = std::exchange(labelShowsFrame, frame);
     if (changed.isEmpty())
         return;
     giflabel->update(changed.translated(frameRectInLabel(giflabel, frameRect.size()).topLeft()));
+    repaintToCome = {movie, shownBefore, frame};
 }
 
 void pet_init::startGreeting()

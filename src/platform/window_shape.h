@@ -18,9 +18,16 @@ bool isNeeded();
 // follow the painted pixels exactly; false where it only says where the mouse lands.
 bool needsExactShape();
 
+// What becomes of the parts of the window a new shape shows that the one before hid, where the
+// shape is what shows. Left to themselves they are exposed: the window system asks for them and
+// the window copies them to the screen again. A window that has already asked to repaint them
+// (a movie's next frame repaints every pixel that changed, and a pixel that became visible did)
+// can say so, and the window system does not ask: one copy to the screen a frame instead of two.
+enum class Uncovered { Exposed, AlreadyRepainting };
+
 // Shapes a top-level window; the region is in the window's own coordinates. False, changing
 // nothing, while the window has no native window yet.
-bool apply(QWidget *window, const QRegion &shape);
+bool apply(QWidget *window, const QRegion &shape, Uncovered uncovered = Uncovered::Exposed);
 
 // A shape made once into what the window system keeps (on X11 a bitmap of the server's), for a
 // window whose shape keeps coming back to the same few regions (the frames of a movie): applied
@@ -38,6 +45,7 @@ public:
 };
 
 // As apply above, with a shape prepared for this window.
-bool apply(QWidget *window, const PreparedShape &shape);
+bool apply(QWidget *window, const PreparedShape &shape,
+           Uncovered uncovered = Uncovered::Exposed);
 
 } // namespace windowshape

@@ -210,6 +210,9 @@ private:
     QVector<QRect> frameShapesPlacement;
     bool frameShapesAreExact = false; // frameShapes hold exact pixels, not a coarse grid
     QRegion appliedShape; // the shape the window has now
+    // The frame whose shape appliedShape is, at the placement frameShapes hold; none after a
+    // change of placement or of kind of shape.
+    QPair<QMovie *, int> appliedShapeFrame {nullptr, -1};
     bool frameShapePlacementChanged();
     PlacedFrameShape placedFrameShape(QMovie *movie, const QPoint &drawnAt, bool exact) const;
 
@@ -231,6 +234,15 @@ private:
     void paintFramesByCopying();
     void repaintChangedPart(QMovie *movie, int frame);
     int labelShowsFrame = -1;
+    // The step of a movie the label was last asked to repaint, what changed from frame `from` to
+    // frame `to`, until the label paints: while it is set, that repaint is still to come.
+    struct RepaintStep
+    {
+        QMovie *movie = nullptr;
+        int from = -1;
+        int to = -1;
+    };
+    RepaintStep repaintToCome;
 
     // ---- private state of the hot spots (src/character/) ----
     // Shows a reaction movie, enters its state and restarts the animation timer at its interval.

@@ -197,11 +197,13 @@ void pet_init::updateWindowShape()
         frameShapes.clear();
         movieInputShapes.clear();
         appliedShape = QRegion();
+        appliedShapeFrame = {nullptr, -1};
         frameShapesAreExact = exact;
     }
     if (frameShapePlacementChanged()) {
         frameShapes.clear();
         movieInputShapes.clear();
+        appliedShapeFrame = {nullptr, -1};
     }
     QMovie *movie = giflabel->movie();
     const QPoint drawnAt
@@ -227,14 +229,27 @@ void pet_init::updateWindowShape()
     if (shape == appliedShape) {
         // Equal, it shares the applied one's data from now on, and compares equal at once.
         shape = appliedShape;
+        appliedShapeFrame = key;
         return;
     }
     // An exact shape comes back with its frame, a dozen frames apart: converted once, it is
     // only sent after that.
     if (exact && placed->prepared.isNull())
         placed->prepared = windowshape::PreparedShape(this, shape);
-    if (exact ? windowshape::apply(this, placed->prepared) : windowshape::apply(this, shape))
+    // A step from the frame whose shape the window has: every pixel the new shape uncovers was
+    // clear in that frame and is not now, so it is among the changed pixels the label is still
+    // to repaint.
+    const bool uncoveredIsRepainted = exact && movie && repaintToCome.movie == movie
+            && repaintToCome.to == key.second
+            && appliedShapeFrame == qMakePair(movie, repaintToCome.from);
+    const windowshape::Uncovered uncovered = uncoveredIsRepainted
+            ? windowshape::Uncovered::AlreadyRepainting
+            : windowshape::Uncovered::Exposed;
+    if (exact ? windowshape::apply(this, placed->prepared, uncovered)
+              : windowshape::apply(this, shape)) {
         appliedShape = shape;
-    else
+        appliedShapeFrame = key;
+    } else {
         qCDebug(tavelinWindow) << "the window's shape could not be applied yet";
+    }
 }

@@ -40,6 +40,13 @@ def check_without_a_compositor():
             assert pd.colours_near(seen, DESKTOP_COLOUR), "%s shows %s" % (beside, seen)
             assert window_under(*beside) != pet.window, beside
         assert window_under(*centre) == pet.window
+        # The movie's mark steps between two places beside the figure, out of the shape of the
+        # frame without it: each place shows the mark in its frame and the desktop in the other,
+        # never what the desktop left there when the shape uncovered it.
+        mark = tuple(channel * 100 // 150 for channel in assets.movie_colour("image/main.gif"))
+        for place in ((x + 120, y + 120), (x + 150, y + 120)):
+            assert pd.wait_for_colour(*place, mark, 3), "%s never shows the mark" % (place,)
+            assert pd.wait_for_colour(*place, DESKTOP_COLOUR, 3), "%s never clears" % (place,)
 
 
 class NoCompositorTest(unittest.TestCase):

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -50,9 +51,54 @@ std::vector<xcb_rectangle_t> deviceRectangles(const QWidget *window, const QRegi
     return rectangles;
 }
 
+// The events the window asks the X server for, as Qt selected them: read from the server once for
+// each native window and set of window flags (Qt selects them when it makes the window and again
+// when its flags change). 0 where the server did not answer.
+uint32_t eventMaskOf(const QWidget *window, xcb_connection_t *connection, xcb_window_t id)
+{
+    struct Selected
+    {
+        xcb_connection_t *connection = nullptr;
+        xcb_window_t id = XCB_WINDOW_NONE;
+        Qt::WindowFlags flags;
+        uint32_t mask = 0;
+    };
+    static Selected last;
+    const Qt::WindowFlags flags = window->windowFlags();
+    if (last.connection != connection || last.id != id || last.flags != flags) {
+        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, id), nullptr);
+        last = {connection, id, flags, reply ? reply->your_event_mask : 0u};
+        std::free(reply);
+    }
+    return last.mask;
+}
+
+// Sets the visible shape by `setShape`. Where the window has already asked to repaint what the
+// shape uncovers, it stops asking for exposures while the server sets the shape, with every other
+// client held off meanwhile, so an exposure that anything else causes still reaches it.
+template<typename SetShape>
+void setVisibleShape(const QWidget *window, xcb_connection_t *connection, xcb_window_t id,
+                     Uncovered uncovered, SetShape setShape)
+{
+    const uint32_t mask = uncovered == Uncovered::AlreadyRepainting
+            ? eventMaskOf(window, connection, id)
+            : 0u;
+    if (!(mask & XCB_EVENT_MASK_EXPOSURE)) {
+        setShape(connection, id, XCB_SHAPE_SK_BOUNDING);
+        return;
+    }
+    const uint32_t withoutExposures = mask & ~uint32_t(XCB_EVENT_MASK_EXPOSURE);
+    xcb_grab_server(connection);
+    xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &withoutExposures);
+    setShape(connection, id, XCB_SHAPE_SK_BOUNDING);
+    xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
+    xcb_ungrab_server(connection);
+}
+
 // Gives the window its shape, set by `setShape` on the kind of shape it names: without a
 // compositor the visible shape is cut too, with one only the input shape.
-template<typename SetShape> bool send(QWidget *window, SetShape setShape)
+template<typename SetShape> bool send(QWidget *window, Uncovered uncovered, SetShape setShape)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
@@ -66,7 +112,7 @@ template<typename SetShape> bool send(QWidget *window, SetShape setShape)
         // than through QWidget::setMask, which would also clip every paint of the window to
         // the region, a cost that grows with each pixel of a dithered edge.
         xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
-        setShape(connection, id, XCB_SHAPE_SK_BOUNDING);
+        setVisibleShape(window, connection, id, uncovered, setShape);
     } else {
         // A compositor already hides the clear pixels; only where the mouse lands changes. The
         // painting stays unclipped, which keeps each frame cheap.
@@ -74,14 +120,15 @@ template<typename SetShape> bool send(QWidget *window, SetShape setShape)
                        XCB_PIXMAP_NONE);
         setShape(connection, id, XCB_SHAPE_SK_INPUT);
     }
+    // At once, so a grab of the server is let go at once.
     xcb_flush(connection);
     return true;
 }
 
 bool sendRectangles(QWidget *window, const std::vector<xcb_rectangle_t> &rectangles,
-                    uint8_t ordering)
+                    uint8_t ordering, Uncovered uncovered)
 {
-    return send(window, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
+    return send(window, uncovered, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
         xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, ordering, id, 0, 0,
                              uint32_t(rectangles.size()), rectangles.data());
     });
@@ -95,12 +142,12 @@ uint8_t orderingAt(qreal ratio)
 
 } // namespace
 
-bool apply(QWidget *window, const QRegion &shape)
+bool apply(QWidget *window, const QRegion &shape, Uncovered uncovered)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
     return sendRectangles(window, deviceRectangles(window, shape),
-                          orderingAt(window->devicePixelRatioF()));
+                          orderingAt(window->devicePixelRatioF()), uncovered);
 }
 
 namespace {
@@ -203,13 +250,13 @@ PreparedShape::PreparedShape(const QWidget *window, const QRegion &shape)
 {
 }
 
-bool apply(QWidget *window, const PreparedShape &shape)
+bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered)
 {
     if (shape.isNull())
-        return apply(window, QRegion());
+        return apply(window, QRegion(), uncovered);
     // Moved to a screen of another scale since, the bitmap no longer fits.
     if (shape.data->ratio != window->devicePixelRatioF())
-        return apply(window, shape.data->shape);
+        return apply(window, shape.data->shape, uncovered);
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
     xcb_connection_t *connection = QX11Info::connection();
@@ -219,8 +266,8 @@ bool apply(QWidget *window, const PreparedShape &shape)
                                                 deviceRectangles(window, shape.data->shape));
     // A server whose bitmaps could not be drawn takes the rectangles each time.
     if (bitmap->pixmap == XCB_PIXMAP_NONE)
-        return apply(window, shape.data->shape);
-    return send(window, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
+        return apply(window, shape.data->shape, uncovered);
+    return send(window, uncovered, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
         xcb_shape_mask(connection, XCB_SHAPE_SO_SET, kind, id, bitmap->x, bitmap->y,
                        bitmap->pixmap);
     });
