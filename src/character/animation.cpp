@@ -43,7 +43,7 @@ void pet_init::createMovies()
                                                   : FramePreparation::Keep::WhileItFits);
         }
         connect(movie, &QMovie::frameChanged, this,
-                [this, movie](int frame) { repaintChangedPart(movie, frame); });
+                [this, movie](int frame) { showFrame(movie, frame); });
         this->*(row.movie) = movie;
     }
     // Filters see events in the reverse order of their installation, and the painting by
@@ -143,17 +143,25 @@ void pet_init::repaintOnlyWhatChanges(QMovie *movie, bool newOnLabel)
     labelShowsFrame = movie->currentFrameNumber();
 }
 
-void pet_init::repaintChangedPart(QMovie *movie, int frame)
+void pet_init::showFrame(QMovie *movie, int frame)
 {
     if (giflabel->movie() != movie)
         return;
+    const QPoint drawnAt = frameRectInLabel(giflabel, movie->frameRect().size()).topLeft();
+    repaintChangedPart(movie, frame, drawnAt);
+    if (shapeFollowsFrames)
+        updateWindowShapeFor(drawnAt);
+}
+
+void pet_init::repaintChangedPart(QMovie *movie, int frame, const QPoint &drawnAt)
+{
     const std::shared_ptr<FrameStore> store = frameStores.value(movie);
-    const QRect frameRect(QPoint(), movie->frameRect().size());
-    const QRegion changed = store ? store->changedBetween(labelShowsFrame, frame) : frameRect;
+    const QRegion changed = store ? store->changedBetween(labelShowsFrame, frame)
+                                  : QRegion(QRect(QPoint(), movie->frameRect().size()));
     const int shownBefore = std::exchange(labelShowsFrame, frame);
     if (changed.isEmpty())
         return;
-    giflabel->update(changed.translated(frameRectInLabel(giflabel, frameRect.size()).topLeft()));
+    giflabel->update(changed.translated(drawnAt));
     repaintToCome = {movie, shownBefore, frame};
 }
 

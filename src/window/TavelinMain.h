@@ -185,7 +185,10 @@ private:
     // without a compositor the desktop shows around her (X11 only; elsewhere the window
     // system does this by itself).
     void setUpWindowShape();
+    // The shape for the label's movie and frame now, its frame drawn at `drawnAt` in the label.
     void updateWindowShape();
+    void updateWindowShapeFor(const QPoint &drawnAt);
+    bool shapeFollowsFrames = false; // set up: each frame shown updates the shape
     bool followsPaintedShape = false; // the platform needs a shape (X11)
     // True while the frame on screen paints too little to be clicked, on a platform without a
     // shape: the label then paints an invisible fill that takes the mouse.
@@ -232,7 +235,10 @@ private:
     // for none yet) to the movie's new frame, and in whole when the movie changes.
     void repaintOnlyWhatChanges(QMovie *movie, bool newOnLabel);
     void paintFramesByCopying();
-    void repaintChangedPart(QMovie *movie, int frame);
+    // A new frame of a movie: on the label, it is repainted where it changed, and the window's
+    // shape follows it.
+    void showFrame(QMovie *movie, int frame);
+    void repaintChangedPart(QMovie *movie, int frame, const QPoint &drawnAt);
     int labelShowsFrame = -1;
     // The step of a movie the label was last asked to repaint, what changed from frame `from` to
     // frame `to`, until the label paints: while it is set, that repaint is still to come.

@@ -113,13 +113,8 @@ void pet_init::setUpWindowShape()
         if (!child->isWindow())
             shapedChildren.push_back(child);
     }
-    for (const MovieRow &row : movieTable) {
-        QMovie *movie = this->*(row.movie);
-        connect(movie, &QMovie::frameChanged, this, [this, movie] {
-            if (giflabel->movie() == movie)
-                updateWindowShape();
-        });
-    }
+    // Each frame of the movie on the label changes it from now on (showFrame).
+    shapeFollowsFrames = true;
     // Shown for the first time, or a band shown or hidden: the shape follows once the layout
     // has settled.
     installEventFilter(new EventHook(this, [this](QEvent *event) {
@@ -192,6 +187,13 @@ pet_init::PlacedFrameShape pet_init::placedFrameShape(QMovie *movie, const QPoin
 
 void pet_init::updateWindowShape()
 {
+    QMovie *movie = giflabel->movie();
+    updateWindowShapeFor(movie ? frameRectInLabel(giflabel, movie->frameRect().size()).topLeft()
+                               : QPoint());
+}
+
+void pet_init::updateWindowShapeFor(const QPoint &drawnAt)
+{
     const bool exact = followsPaintedShape && windowshape::needsExactShape();
     if (exact != frameShapesAreExact) {
         frameShapes.clear();
@@ -206,8 +208,6 @@ void pet_init::updateWindowShape()
         appliedShapeFrame = {nullptr, -1};
     }
     QMovie *movie = giflabel->movie();
-    const QPoint drawnAt
-            = movie ? frameRectInLabel(giflabel, movie->frameRect().size()).topLeft() : QPoint();
     const auto key = qMakePair(movie, movie ? movie->currentFrameNumber() : -1);
     auto placed = frameShapes.find(key);
     const bool firstSeen = placed == frameShapes.end() || placed->drawnAt != drawnAt;

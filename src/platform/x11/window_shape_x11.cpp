@@ -1,6 +1,7 @@
 #include "platform/window_shape.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QX11Info>
@@ -15,6 +16,24 @@
 
 namespace windowshape {
 
+namespace {
+
+// Whether a compositor runs, as Qt last saw it (Qt follows the compositor's selection). Asking Qt
+// is a lookup by name through its native interface, and the window asks at every frame, so the
+// answer is kept for half a second: a compositor started or stopped is followed within that.
+bool compositorRuns()
+{
+    static QElapsedTimer sinceAsked;
+    static bool runs = false;
+    if (!sinceAsked.isValid() || sinceAsked.elapsed() >= 500) {
+        runs = QX11Info::isCompositingManagerRunning();
+        sinceAsked.start();
+    }
+    return runs;
+}
+
+} // namespace
+
 bool isNeeded()
 {
     return QX11Info::isPlatformX11();
@@ -22,7 +41,7 @@ bool isNeeded()
 
 bool needsExactShape()
 {
-    return QX11Info::isPlatformX11() && !QX11Info::isCompositingManagerRunning();
+    return QX11Info::isPlatformX11() && !compositorRuns();
 }
 
 namespace {
@@ -106,7 +125,7 @@ template<typename SetShape> bool send(QWidget *window, Uncovered uncovered, SetS
     const auto id = xcb_window_t(window->winId());
     if (!window->mask().isEmpty())
         window->clearMask();
-    if (!QX11Info::isCompositingManagerRunning()) {
+    if (!compositorRuns()) {
         // Nothing composites the window, so its clear pixels would show black: the visible
         // shape is cut too, and the mouse follows it. Told to the X server directly rather
         // than through QWidget::setMask, which would also clip every paint of the window to
@@ -120,8 +139,11 @@ template<typename SetShape> bool send(QWidget *window, Uncovered uncovered, SetS
                        XCB_PIXMAP_NONE);
         setShape(connection, id, XCB_SHAPE_SK_INPUT);
     }
-    // At once, so a grab of the server is let go at once.
-    xcb_flush(connection);
+    // A window already repainting flushes its connection with that repaint, in the same pass of
+    // the event loop: one write to the server a frame instead of two. Otherwise the shape goes at
+    // once.
+    if (uncovered != Uncovered::AlreadyRepainting)
+        xcb_flush(connection);
     return true;
 }
 
