@@ -192,8 +192,8 @@ void TestWindowShapeX11::uncoveredPartIsExposedUnlessRepainting()
         QSKIP("only a visible shape uncovers anything: needs a desktop without a compositor");
     QFETCH(bool, prepared);
     QFETCH(bool, alreadyRepainting);
-    const QRegion small(20, 20, 100, 80), large = QRegion(20, 20, 300, 200) + ditheredBand(
-                                                          QRect(100, 60, 60, 40), 10);
+    const QRegion small(20, 20, 100, 80),
+            large = QRegion(20, 20, 300, 200) + ditheredBand(QRect(100, 60, 60, 40), 10);
     const uint32_t maskBefore = eventMask(window);
     QVERIFY(maskBefore & XCB_EVENT_MASK_EXPOSURE);
     QVERIFY(windowshape::apply(&window, small));

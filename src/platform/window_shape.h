@@ -45,7 +45,6 @@ public:
 };
 
 // As apply above, with a shape prepared for this window.
-bool apply(QWidget *window, const PreparedShape &shape,
-           Uncovered uncovered = Uncovered::Exposed);
+bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered = Uncovered::Exposed);
 
 } // namespace windowshape

@@ -100,9 +100,8 @@ template<typename SetShape>
 void setVisibleShape(const QWidget *window, xcb_connection_t *connection, xcb_window_t id,
                      Uncovered uncovered, SetShape setShape)
 {
-    const uint32_t mask = uncovered == Uncovered::AlreadyRepainting
-            ? eventMaskOf(window, connection, id)
-            : 0u;
+    const uint32_t mask
+            = uncovered == Uncovered::AlreadyRepainting ? eventMaskOf(window, connection, id) : 0u;
     if (!(mask & XCB_EVENT_MASK_EXPOSURE)) {
         setShape(connection, id, XCB_SHAPE_SK_BOUNDING);
         return;
@@ -150,10 +149,11 @@ template<typename SetShape> bool send(QWidget *window, Uncovered uncovered, SetS
 bool sendRectangles(QWidget *window, const std::vector<xcb_rectangle_t> &rectangles,
                     uint8_t ordering, Uncovered uncovered)
 {
-    return send(window, uncovered, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
-        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, ordering, id, 0, 0,
-                             uint32_t(rectangles.size()), rectangles.data());
-    });
+    return send(window, uncovered,
+                [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
+                    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, ordering, id, 0, 0,
+                                         uint32_t(rectangles.size()), rectangles.data());
+                });
 }
 
 // A region's rectangles come in bands; scaled by a fraction, rounding may overlap them.
@@ -289,10 +289,11 @@ bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered)
     // A server whose bitmaps could not be drawn takes the rectangles each time.
     if (bitmap->pixmap == XCB_PIXMAP_NONE)
         return apply(window, shape.data->shape, uncovered);
-    return send(window, uncovered, [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
-        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, kind, id, bitmap->x, bitmap->y,
-                       bitmap->pixmap);
-    });
+    return send(window, uncovered,
+                [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
+                    xcb_shape_mask(connection, XCB_SHAPE_SO_SET, kind, id, bitmap->x, bitmap->y,
+                                   bitmap->pixmap);
+                });
 }
 
 } // namespace windowshape
