@@ -138,11 +138,9 @@ template<typename SetShape> bool send(QWidget *window, Uncovered uncovered, SetS
                        XCB_PIXMAP_NONE);
         setShape(connection, id, XCB_SHAPE_SK_INPUT);
     }
-    // A window already repainting flushes its connection with that repaint, in the same pass of
-    // the event loop: one write to the server a frame instead of two. Otherwise the shape goes at
-    // once.
-    if (uncovered != Uncovered::AlreadyRepainting)
-        xcb_flush(connection);
+    // At once: a grab of the server must never wait in the connection's buffer for a later
+    // write, which a repaint that does not come would put off for as long.
+    xcb_flush(connection);
     return true;
 }
 
