@@ -13,6 +13,10 @@ int main(int argc, char **argv)
     // On a scaled screen she keeps her size on the desktop, with her hot spots and bands.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Her images come in one size, with no "@2x" variants by file name. Qt looks for such a
+    // suffix in the file's name after every image it reads, which for a movie is every frame.
+    if (!qEnvironmentVariableIsSet("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING"))
+        qputenv("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING", "1");
     QApplication app(argc, argv);
     try {
         pet_init pet; // shows itself at the end of its construction
