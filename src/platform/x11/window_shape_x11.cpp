@@ -32,16 +32,23 @@ bool compositorRuns()
     return runs;
 }
 
+// The platform a process runs on does not change, and asking Qt compares its name each time.
+bool onX11()
+{
+    static const bool x11 = QX11Info::isPlatformX11();
+    return x11;
+}
+
 } // namespace
 
 bool isNeeded()
 {
-    return QX11Info::isPlatformX11();
+    return onX11();
 }
 
 bool needsExactShape()
 {
-    return QX11Info::isPlatformX11() && !compositorRuns();
+    return onX11() && !compositorRuns();
 }
 
 namespace {
