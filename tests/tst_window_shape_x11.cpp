@@ -4,10 +4,12 @@
 // shape stays the whole window. Without a compositor, a shape that uncovers more of the window
 // has the server expose it, unless the window says it is already repainting it. Runs on the X
 // server of the test desktop, and again on one without a compositor (the kind of shape that
-// follows the region differs).
+// follows the region differs). A shape kept back to go out with a paint reaches the server at
+// the next pass of the event loop all the same.
 #include "platform/window_shape.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QThread>
 #include <QWidget>
 #include <QX11Info>
 #include <QtTest>
@@ -28,6 +30,8 @@ private slots:
     void preparedShapesTakeTurns();
     void uncoveredPartIsExposedUnlessRepainting_data();
     void uncoveredPartIsExposedUnlessRepainting();
+    void shapeKeptForThePaintGoesOutAtTheNextPass_data();
+    void shapeKeptForThePaintGoesOutAtTheNextPass();
 
 private:
     QWidget window;
@@ -35,10 +39,11 @@ private:
 
 namespace {
 
-// The region of one kind of the window's shape, as the server holds it.
-QRegion serverShape(const QWidget &window, uint8_t kind)
+// The region of one kind of the window's shape, as the server holds it, asked on Qt's connection
+// or on another client's.
+QRegion serverShape(const QWidget &window, uint8_t kind,
+                    xcb_connection_t *connection = QX11Info::connection())
 {
-    xcb_connection_t *connection = QX11Info::connection();
     xcb_generic_error_t *error = nullptr;
     xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
             connection, xcb_shape_get_rectangles(connection, xcb_window_t(window.winId()), kind),
@@ -221,6 +226,47 @@ void TestWindowShapeX11::uncoveredPartIsExposedUnlessRepainting()
     cover.hide();
     settle();
     QVERIFY(exposures.count > 0);
+}
+
+void TestWindowShapeX11::shapeKeptForThePaintGoesOutAtTheNextPass_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("prepared") << true;
+    QTest::newRow("rectangles") << false;
+}
+
+void TestWindowShapeX11::shapeKeptForThePaintGoesOutAtTheNextPass()
+{
+    QFETCH(bool, prepared);
+    // A few rectangles: the requests fit the connection's buffer.
+    const QRegion before(20, 20, 100, 80), after = QRegion(20, 20, 300, 200) + QRect(330, 9, 41, 7);
+    QVERIFY(windowshape::apply(&window, before));
+    settle();
+    // Another client sees what the server holds; asking it does not write Qt's connection.
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(other));
+    // Kept back, it waits for the paint, and whatever grab it holds has not reached the server
+    // either: the other client is still answered.
+    const auto kept = windowshape::Sending::WithThePaint;
+    const auto repainting = windowshape::Uncovered::AlreadyRepainting;
+    QVERIFY(prepared ? windowshape::apply(&window, windowshape::PreparedShape(&window, after),
+                                          repainting, kept)
+                     : windowshape::apply(&window, after, repainting, kept));
+    // Time enough for the server to handle anything written, without running Qt's event loop.
+    QThread::msleep(100);
+    QCOMPARE(serverShape(window, followingKind(), other), before);
+    // No paint puts anything on screen: it goes out at the next pass of the event loop. The
+    // server takes each client's requests in an order of its own, so the other client asks
+    // until it sees them handled.
+    QCoreApplication::sendPostedEvents();
+    QRegion seen;
+    for (int attempt = 0; attempt < 200 && seen != after; ++attempt) {
+        seen = serverShape(window, followingKind(), other);
+        if (seen != after)
+            QThread::msleep(10);
+    }
+    QCOMPARE(seen, after);
+    xcb_disconnect(other);
 }
 
 QTEST_MAIN(TestWindowShapeX11)

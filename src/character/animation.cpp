@@ -61,6 +61,8 @@ void pet_init::paintFramesByCopying()
     giflabel->installEventFilter(new EventHook(giflabel, [this](QEvent *event) {
         if (event->type() != QEvent::Paint)
             return false;
+        if (std::exchange(shapeWaitsForPaint, false))
+            updateWindowShape(windowshape::Sending::WithThePaint);
         repaintToCome = RepaintStep();
         if (labelNeedsReachableFill || !giflabel->movie())
             return false;
@@ -128,7 +130,8 @@ void pet_init::showMovie(QMovie *movie)
     giflabel->setMovie(movie);
     repaintOnlyWhatChanges(movie, leaving != movie);
     // A movie that cannot be read changes no frame, so the shape is told of the change here.
-    QMetaObject::invokeMethod(this, &pet_init::updateWindowShape, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this] { updateWindowShape(); }, Qt::QueuedConnection);
 }
 
 void pet_init::repaintOnlyWhatChanges(QMovie *movie, bool newOnLabel)
@@ -149,7 +152,14 @@ void pet_init::showFrame(QMovie *movie, int frame)
         return;
     const QPoint drawnAt = frameRectInLabel(giflabel, movie->frameRect().size()).topLeft();
     repaintChangedPart(movie, frame, drawnAt);
-    if (shapeFollowsFrames)
+    if (!shapeFollowsFrames)
+        return;
+    // Where the shape is what shows, a frame the label is to repaint takes its shape as it is
+    // painted: the shape then reaches the X server with the pixels, in one write.
+    const bool repaintComes = repaintToCome.movie == movie && repaintToCome.to == frame;
+    if (repaintComes && followsPaintedShape && windowshape::needsExactShape())
+        shapeWaitsForPaint = true;
+    else
         updateWindowShapeFor(drawnAt);
 }
 
@@ -162,7 +172,10 @@ void pet_init::repaintChangedPart(QMovie *movie, int frame, const QPoint &drawnA
     if (changed.isEmpty())
         return;
     giflabel->update(changed.translated(drawnAt));
-    repaintToCome = {movie, shownBefore, frame};
+    // Steps asked for before the label could paint add up: the repaint to come covers every
+    // pixel that differs between the frame it was asked to repaint first and this one.
+    const bool addsToRepaint = repaintToCome.movie == movie && repaintToCome.to == shownBefore;
+    repaintToCome = {movie, addsToRepaint ? repaintToCome.from : shownBefore, frame};
 }
 
 void pet_init::startGreeting()

@@ -25,9 +25,16 @@ bool needsExactShape();
 // can say so, and the window system does not ask: one copy to the screen a frame instead of two.
 enum class Uncovered { Exposed, AlreadyRepainting };
 
+// When a new shape reaches the window system: at once, or, for a shape set while the window
+// paints, with the pixels it paints, so that the window system wakes once for both instead of
+// twice. Kept back for the paint, it still goes out at the next pass of the event loop should
+// the paint put nothing on screen.
+enum class Sending { AtOnce, WithThePaint };
+
 // Shapes a top-level window; the region is in the window's own coordinates. False, changing
 // nothing, while the window has no native window yet.
-bool apply(QWidget *window, const QRegion &shape, Uncovered uncovered = Uncovered::Exposed);
+bool apply(QWidget *window, const QRegion &shape, Uncovered uncovered = Uncovered::Exposed,
+           Sending sending = Sending::AtOnce);
 
 // A shape made once into what the window system keeps (on X11 a bitmap of the server's), for a
 // window whose shape keeps coming back to the same few regions (the frames of a movie): applied
@@ -45,6 +52,7 @@ public:
 };
 
 // As apply above, with a shape prepared for this window.
-bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered = Uncovered::Exposed);
+bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered = Uncovered::Exposed,
+           Sending sending = Sending::AtOnce);
 
 } // namespace windowshape

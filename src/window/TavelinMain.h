@@ -186,9 +186,12 @@ private:
     // system does this by itself).
     void setUpWindowShape();
     // The shape for the label's movie and frame now, its frame drawn at `drawnAt` in the label.
-    void updateWindowShape();
-    void updateWindowShapeFor(const QPoint &drawnAt);
+    void updateWindowShape(windowshape::Sending sending = windowshape::Sending::AtOnce);
+    void updateWindowShapeFor(const QPoint &drawnAt,
+                              windowshape::Sending sending = windowshape::Sending::AtOnce);
     bool shapeFollowsFrames = false; // set up: each frame shown updates the shape
+    // A frame's exact shape left for the label's paint of that frame to set.
+    bool shapeWaitsForPaint = false;
     bool followsPaintedShape = false; // the platform needs a shape (X11)
     // True while the frame on screen paints too little to be clicked, on a platform without a
     // shape: the label then paints an invisible fill that takes the mouse.

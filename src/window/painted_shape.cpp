@@ -120,7 +120,8 @@ void pet_init::setUpWindowShape()
     installEventFilter(new EventHook(this, [this](QEvent *event) {
         const QEvent::Type type = event->type();
         if (type == QEvent::Show || type == QEvent::LayoutRequest || type == QEvent::Resize)
-            QMetaObject::invokeMethod(this, &pet_init::updateWindowShape, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                    this, [this] { updateWindowShape(); }, Qt::QueuedConnection);
         return false;
     }));
     // Where the window system lets the mouse through clear pixels by itself, a label whose frame
@@ -185,14 +186,15 @@ pet_init::PlacedFrameShape pet_init::placedFrameShape(QMovie *movie, const QPoin
     return placed;
 }
 
-void pet_init::updateWindowShape()
+void pet_init::updateWindowShape(windowshape::Sending sending)
 {
     QMovie *movie = giflabel->movie();
     updateWindowShapeFor(movie ? frameRectInLabel(giflabel, movie->frameRect().size()).topLeft()
-                               : QPoint());
+                               : QPoint(),
+                         sending);
 }
 
-void pet_init::updateWindowShapeFor(const QPoint &drawnAt)
+void pet_init::updateWindowShapeFor(const QPoint &drawnAt, windowshape::Sending sending)
 {
     const bool exact = followsPaintedShape && windowshape::needsExactShape();
     if (exact != frameShapesAreExact) {
@@ -245,8 +247,8 @@ void pet_init::updateWindowShapeFor(const QPoint &drawnAt)
     const windowshape::Uncovered uncovered = uncoveredIsRepainted
             ? windowshape::Uncovered::AlreadyRepainting
             : windowshape::Uncovered::Exposed;
-    if (exact ? windowshape::apply(this, placed->prepared, uncovered)
-              : windowshape::apply(this, shape)) {
+    if (exact ? windowshape::apply(this, placed->prepared, uncovered, sending)
+              : windowshape::apply(this, shape, windowshape::Uncovered::Exposed, sending)) {
         appliedShape = shape;
         appliedShapeFrame = key;
     } else {

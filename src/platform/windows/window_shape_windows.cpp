@@ -13,7 +13,7 @@ bool needsExactShape()
     return false;
 }
 
-bool apply(QWidget *, const QRegion &, Uncovered)
+bool apply(QWidget *, const QRegion &, Uncovered, Sending)
 {
     return true;
 }
@@ -24,7 +24,7 @@ struct PreparedShape::Data
 
 PreparedShape::PreparedShape(const QWidget *, const QRegion &) { }
 
-bool apply(QWidget *, const PreparedShape &, Uncovered)
+bool apply(QWidget *, const PreparedShape &, Uncovered, Sending)
 {
     return true;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace windowshape {
@@ -121,9 +122,30 @@ void setVisibleShape(const QWidget *window, xcb_connection_t *connection, xcb_wi
     xcb_ungrab_server(connection);
 }
 
+// The shape's requests, kept back to go out with a paint's pixels, are written when Qt puts the
+// paint on screen. Should it put nothing there, they are written at the next pass of the event
+// loop all the same: between a grab of the server and its release (setVisibleShape) every other
+// client of the server waits, so neither may wait in the buffer for a write that does not come.
+void flushSoon(xcb_connection_t *connection)
+{
+    static bool queued = false;
+    if (std::exchange(queued, true))
+        return;
+    QMetaObject::invokeMethod(
+            qApp,
+            [connection] {
+                queued = false;
+                // Gone with the connection when the application has closed it first.
+                if (QX11Info::connection() == connection)
+                    xcb_flush(connection);
+            },
+            Qt::QueuedConnection);
+}
+
 // Gives the window its shape, set by `setShape` on the kind of shape it names: without a
 // compositor the visible shape is cut too, with one only the input shape.
-template<typename SetShape> bool send(QWidget *window, Uncovered uncovered, SetShape setShape)
+template<typename SetShape>
+bool send(QWidget *window, Uncovered uncovered, Sending sending, SetShape setShape)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
@@ -145,16 +167,17 @@ template<typename SetShape> bool send(QWidget *window, Uncovered uncovered, SetS
                        XCB_PIXMAP_NONE);
         setShape(connection, id, XCB_SHAPE_SK_INPUT);
     }
-    // At once: a grab of the server must never wait in the connection's buffer for a later
-    // write, which a repaint that does not come would put off for as long.
-    xcb_flush(connection);
+    if (sending == Sending::WithThePaint)
+        flushSoon(connection);
+    else
+        xcb_flush(connection);
     return true;
 }
 
 bool sendRectangles(QWidget *window, const std::vector<xcb_rectangle_t> &rectangles,
-                    uint8_t ordering, Uncovered uncovered)
+                    uint8_t ordering, Uncovered uncovered, Sending sending)
 {
-    return send(window, uncovered,
+    return send(window, uncovered, sending,
                 [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
                     xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, ordering, id, 0, 0,
                                          uint32_t(rectangles.size()), rectangles.data());
@@ -169,12 +192,12 @@ uint8_t orderingAt(qreal ratio)
 
 } // namespace
 
-bool apply(QWidget *window, const QRegion &shape, Uncovered uncovered)
+bool apply(QWidget *window, const QRegion &shape, Uncovered uncovered, Sending sending)
 {
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
     return sendRectangles(window, deviceRectangles(window, shape),
-                          orderingAt(window->devicePixelRatioF()), uncovered);
+                          orderingAt(window->devicePixelRatioF()), uncovered, sending);
 }
 
 namespace {
@@ -277,13 +300,13 @@ PreparedShape::PreparedShape(const QWidget *window, const QRegion &shape)
 {
 }
 
-bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered)
+bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered, Sending sending)
 {
     if (shape.isNull())
-        return apply(window, QRegion(), uncovered);
+        return apply(window, QRegion(), uncovered, sending);
     // Moved to a screen of another scale since, the bitmap no longer fits.
     if (shape.data->ratio != window->devicePixelRatioF())
-        return apply(window, shape.data->shape, uncovered);
+        return apply(window, shape.data->shape, uncovered, sending);
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
     xcb_connection_t *connection = QX11Info::connection();
@@ -293,8 +316,8 @@ bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered)
                                                 deviceRectangles(window, shape.data->shape));
     // A server whose bitmaps could not be drawn takes the rectangles each time.
     if (bitmap->pixmap == XCB_PIXMAP_NONE)
-        return apply(window, shape.data->shape, uncovered);
-    return send(window, uncovered,
+        return apply(window, shape.data->shape, uncovered, sending);
+    return send(window, uncovered, sending,
                 [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
                     xcb_shape_mask(connection, XCB_SHAPE_SO_SET, kind, id, bitmap->x, bitmap->y,
                                    bitmap->pixmap);
