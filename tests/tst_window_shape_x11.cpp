@@ -4,8 +4,8 @@
 // shape stays the whole window. Without a compositor, a shape that uncovers more of the window
 // has the server expose it, unless the window says it is already repainting it. Runs on the X
 // server of the test desktop, and again on one without a compositor (the kind of shape that
-// follows the region differs). A shape kept back to go out with a paint reaches the server at
-// the next pass of the event loop all the same.
+// follows the region differs). A shape kept back to go out with a paint reaches the server
+// before the event loop waits all the same.
 #include "platform/window_shape.h"
 
 #include <QAbstractNativeEventFilter>
@@ -30,8 +30,8 @@ private slots:
     void preparedShapesTakeTurns();
     void uncoveredPartIsExposedUnlessRepainting_data();
     void uncoveredPartIsExposedUnlessRepainting();
-    void shapeKeptForThePaintGoesOutAtTheNextPass_data();
-    void shapeKeptForThePaintGoesOutAtTheNextPass();
+    void shapeKeptForThePaintGoesOutBeforeTheLoopWaits_data();
+    void shapeKeptForThePaintGoesOutBeforeTheLoopWaits();
 
 private:
     QWidget window;
@@ -228,14 +228,14 @@ void TestWindowShapeX11::uncoveredPartIsExposedUnlessRepainting()
     QVERIFY(exposures.count > 0);
 }
 
-void TestWindowShapeX11::shapeKeptForThePaintGoesOutAtTheNextPass_data()
+void TestWindowShapeX11::shapeKeptForThePaintGoesOutBeforeTheLoopWaits_data()
 {
     QTest::addColumn<bool>("prepared");
     QTest::newRow("prepared") << true;
     QTest::newRow("rectangles") << false;
 }
 
-void TestWindowShapeX11::shapeKeptForThePaintGoesOutAtTheNextPass()
+void TestWindowShapeX11::shapeKeptForThePaintGoesOutBeforeTheLoopWaits()
 {
     QFETCH(bool, prepared);
     // A few rectangles: the requests fit the connection's buffer.
@@ -255,10 +255,13 @@ void TestWindowShapeX11::shapeKeptForThePaintGoesOutAtTheNextPass()
     // Time enough for the server to handle anything written, without running Qt's event loop.
     QThread::msleep(100);
     QCOMPARE(serverShape(window, followingKind(), other), before);
-    // No paint puts anything on screen: it goes out at the next pass of the event loop. The
-    // server takes each client's requests in an order of its own, so the other client asks
+    // No paint puts anything on screen: it goes out before the event loop waits. (The loop is
+    // ended by a timer, not by a posted event: woken by one, Qt writes its connection itself.)
+    // The server takes each client's requests in an order of its own, so the other client asks
     // until it sees them handled.
-    QCoreApplication::sendPostedEvents();
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
     QRegion seen;
     for (int attempt = 0; attempt < 200 && seen != after; ++attempt) {
         seen = serverShape(window, followingKind(), other);

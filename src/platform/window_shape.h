@@ -27,8 +27,8 @@ enum class Uncovered { Exposed, AlreadyRepainting };
 
 // When a new shape reaches the window system: at once, or, for a shape set while the window
 // paints, with the pixels it paints, so that the window system wakes once for both instead of
-// twice. Kept back for the paint, it still goes out at the next pass of the event loop should
-// the paint put nothing on screen.
+// twice. Kept back for the paint, it still goes out before the event loop next waits should the
+// paint put nothing on screen.
 enum class Sending { AtOnce, WithThePaint };
 
 // Shapes a top-level window; the region is in the window's own coordinates. False, changing

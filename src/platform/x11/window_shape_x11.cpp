@@ -1,8 +1,10 @@
 #include "platform/window_shape.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QX11Info>
 
@@ -123,23 +125,30 @@ void setVisibleShape(const QWidget *window, xcb_connection_t *connection, xcb_wi
 }
 
 // The shape's requests, kept back to go out with a paint's pixels, are written when Qt puts the
-// paint on screen. Should it put nothing there, they are written at the next pass of the event
-// loop all the same: between a grab of the server and its release (setVisibleShape) every other
-// client of the server waits, so neither may wait in the buffer for a write that does not come.
-void flushSoon(xcb_connection_t *connection)
+// paint on screen. Should it put nothing there, they are written before the event loop next waits
+// all the same: between a grab of the server and its release (setVisibleShape) every other client
+// of the server waits, so neither may stay in the buffer while the program sleeps. Watching for
+// that tests a flag each time the loop is about to wait; an event posted for it would cost an
+// event a frame.
+void flushBeforeTheLoopWaits(xcb_connection_t *connection)
 {
-    static bool queued = false;
-    if (std::exchange(queued, true))
+    static xcb_connection_t *pending = nullptr;
+    static QPointer<QAbstractEventDispatcher> watched;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        xcb_flush(connection);
         return;
-    QMetaObject::invokeMethod(
-            qApp,
-            [connection] {
-                queued = false;
-                // Gone with the connection when the application has closed it first.
-                if (QX11Info::connection() == connection)
-                    xcb_flush(connection);
-            },
-            Qt::QueuedConnection);
+    }
+    if (watched != dispatcher) {
+        watched = dispatcher;
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
+            xcb_connection_t *kept = std::exchange(pending, nullptr);
+            // Gone with the connection when the application has closed it first.
+            if (kept && QX11Info::connection() == kept)
+                xcb_flush(kept);
+        });
+    }
+    pending = connection;
 }
 
 // Gives the window its shape, set by `setShape` on the kind of shape it names: without a
@@ -168,7 +177,7 @@ bool send(QWidget *window, Uncovered uncovered, Sending sending, SetShape setSha
         setShape(connection, id, XCB_SHAPE_SK_INPUT);
     }
     if (sending == Sending::WithThePaint)
-        flushSoon(connection);
+        flushBeforeTheLoopWaits(connection);
     else
         xcb_flush(connection);
     return true;
