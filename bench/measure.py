@@ -73,6 +73,9 @@ FLOOR = os.path.join(BUILD, "bench", "tavelin-floor-movie")
 FIRST_FRAME = os.path.join(BUILD, "bench", "tavelin-first-frame")
 HOTSPOTS = os.path.join(BUILD, "bench", "tavelin-hotspot-positions")
 TICKS = os.sysconf("SC_CLK_TCK")
+# The room each window of the idle figures gets on the screen: the pet's window with its margins
+# and a little more.
+PLACE_WIDTH, PLACE_HEIGHT = 760, 640
 
 
 def report(name, value, unit, floor=None):
@@ -134,16 +137,35 @@ def idle_figures(procs, settle, seconds):
 
 
 def window_origin(proc):
+    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_of(proc)],
+                         capture_output=True, text=True).stdout.split()
+    values = dict(v.split("=", 1) for v in geo)
+    return int(values["X"]), int(values["Y"])
+
+
+def window_of(proc):
     for _ in range(200):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
                              capture_output=True, text=True).stdout.split()
         if out:
-            geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", out[-1]],
-                                 capture_output=True, text=True).stdout.split()
-            values = dict(v.split("=", 1) for v in geo)
-            return int(values["X"]), int(values["Y"])
+            return out[-1]
         time.sleep(0.05)
     raise RuntimeError("no window")
+
+
+def place_apart(procs):
+    """With no window manager to place them, every window opens at the screen's top left corner,
+    all on one another: without a compositor, the last one opened would hide the others, and each
+    new shape of one would expose those under it, so each would be measured repainting for the
+    others. Each moves to a place of its own; the screen of the idle figures has room for all of
+    them (bench/run)."""
+    size = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                          check=True).stdout.split()
+    columns = max(1, int(size[0]) // PLACE_WIDTH)
+    for i, proc in enumerate(procs):
+        x, y = (i % columns) * PLACE_WIDTH, (i // columns) * PLACE_HEIGHT
+        subprocess.run(["xdotool", "windowmove", "--sync", window_of(proc), str(x), str(y)],
+                       check=True)
 
 
 def click(x, y):
@@ -215,6 +237,7 @@ def idle(packs, beside_a_build):
             for name, pack in packs:
                 procs.append(start([PROGRAM], pack))
                 procs.append(start([FLOOR, "image/main.gif", "--cache"], pack))
+            place_apart(procs)
             # Once each has played its idle movie through: the pet shows it after its 2 s
             # greeting, and either decodes the movie's frames once, in its first loop.
             measured = idle_figures(procs, IDLE_SETTLE_SECONDS, IDLE_SECONDS)

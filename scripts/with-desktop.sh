@@ -3,6 +3,8 @@
 # and a PulseAudio server whose default sink is a null sink (record nullsink.monitor to hear what
 # was played). Everything it starts is stopped by PID when the command ends.
 #   scripts/with-desktop.sh COMMAND [ARGS...]
+#   TAVELIN_NO_COMPOSITOR=1        without the compositor
+#   TAVELIN_SCREEN_SIZE=2400x1300  a screen of another size than 1600x1000
 set -euo pipefail
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-desktop.XXXXXX")
@@ -22,7 +24,7 @@ trap cleanup EXIT
 
 # X server on the first free display number. The server picks it and writes it back, so two
 # desktops started at the same moment never take the same one.
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -noreset -nolisten tcp \
+Xvfb -displayfd 5 -screen 0 "${TAVELIN_SCREEN_SIZE:-1600x1000}x24" -noreset -nolisten tcp \
     5>"$session/display" >"$session/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$session/display" ] && break; sleep 0.05; done
