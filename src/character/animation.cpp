@@ -156,8 +156,7 @@ void pet_init::showFrame(QMovie *movie, int frame)
         return;
     // Where the shape is what shows, a frame the label is to repaint takes its shape as it is
     // painted: the shape then reaches the X server with the pixels, in one write.
-    const bool repaintComes = repaintToCome.movie == movie && repaintToCome.to == frame;
-    if (repaintComes && followsPaintedShape && windowshape::needsExactShape())
+    if (repaintComesFor(movie, frame) && shapeIsWhatShows())
         shapeWaitsForPaint = true;
     else
         updateWindowShapeFor(drawnAt);

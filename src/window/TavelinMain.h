@@ -192,6 +192,8 @@ private:
     bool shapeFollowsFrames = false; // set up: each frame shown updates the shape
     // A frame's exact shape left for the label's paint of that frame to set.
     bool shapeWaitsForPaint = false;
+    // Where the shape is what shows (X11 without a compositor), it follows the pixels exactly.
+    bool shapeIsWhatShows() const;
     bool followsPaintedShape = false; // the platform needs a shape (X11)
     // True while the frame on screen paints too little to be clicked, on a platform without a
     // shape: the label then paints an invisible fill that takes the mouse.
@@ -252,6 +254,8 @@ private:
         int to = -1;
     };
     RepaintStep repaintToCome;
+    // The label is still to repaint the step of `movie` to `frame`.
+    bool repaintComesFor(QMovie *movie, int frame) const;
 
     // ---- private state of the hot spots (src/character/) ----
     // Shows a reaction movie, enters its state and restarts the animation timer at its interval.

@@ -194,9 +194,19 @@ void pet_init::updateWindowShape(windowshape::Sending sending)
                          sending);
 }
 
+bool pet_init::shapeIsWhatShows() const
+{
+    return followsPaintedShape && windowshape::needsExactShape();
+}
+
+bool pet_init::repaintComesFor(QMovie *movie, int frame) const
+{
+    return movie && repaintToCome.movie == movie && repaintToCome.to == frame;
+}
+
 void pet_init::updateWindowShapeFor(const QPoint &drawnAt, windowshape::Sending sending)
 {
-    const bool exact = followsPaintedShape && windowshape::needsExactShape();
+    const bool exact = shapeIsWhatShows();
     if (exact != frameShapesAreExact) {
         frameShapes.clear();
         movieInputShapes.clear();
@@ -241,8 +251,7 @@ void pet_init::updateWindowShapeFor(const QPoint &drawnAt, windowshape::Sending 
     // A step from the frame whose shape the window has: every pixel the new shape uncovers was
     // clear in that frame and is not now, so it is among the changed pixels the label is still
     // to repaint.
-    const bool uncoveredIsRepainted = exact && movie && repaintToCome.movie == movie
-            && repaintToCome.to == key.second
+    const bool uncoveredIsRepainted = exact && repaintComesFor(movie, key.second)
             && appliedShapeFrame == qMakePair(movie, repaintToCome.from);
     const windowshape::Uncovered uncovered = uncoveredIsRepainted
             ? windowshape::Uncovered::AlreadyRepainting
