@@ -7,6 +7,7 @@
 #include "window/TavelinMain.h"
 #include "window/event_hook.h"
 
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QLabel>
@@ -282,7 +283,10 @@ void AnimationTest::secondFarewellRestartsTheCountdown()
 }
 
 // The label repaints all of itself when a movie takes it over, and then at each frame only where
-// the frame differs from the one before: here two marks that step over a still figure.
+// the frame differs from the one before: here two marks that step over a still figure. A step may
+// be painted straight into the window's backing store or through a paint event of the label;
+// either way every pixel outside the marks' paths stays as it was, and what shows inside them is
+// the movie's frame.
 void AnimationTest::labelRepaintsWhatTheFrameChanges()
 {
     m_fixture.tearDown();
@@ -320,9 +324,33 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
     pet.finishgif(); // the idle movie takes over from the greeting
     QTRY_VERIFY(!painted.isEmpty());
     QVERIFY((QRegion(pet.giflabel->rect()) - painted.first()).isEmpty());
-    const auto paintedOnlyTheMarks = [&](int frames) {
+
+    // The frame is drawn at the label's top left corner. Outside the marks' paths the window's
+    // pixels are set to a colour no frame has; the steps must leave them so.
+    const QPoint labelAt = pet.giflabel->mapTo(&pet, QPoint());
+    const QRect labelInWindow(labelAt, pet.giflabel->size());
+    const QRegion outsideTheMarks = QRegion(labelInWindow) - markPaths.translated(labelAt);
+    const QRgb untouched = qRgb(0, 255, 0);
+    const auto shownInLabel = [&] {
+        return pet.screen()
+                ->grabWindow(pet.winId())
+                .toImage()
+                .copy(labelInWindow)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto steppedOnlyInTheMarks = [&](int steps) {
+        QBackingStore *store = pet.backingStore();
+        store->beginPaint(outsideTheMarks);
+        QPainter painter(store->paintDevice());
+        painter.setClipRegion(outsideTheMarks);
+        painter.fillRect(labelInWindow, QColor(untouched));
+        painter.end();
+        store->endPaint();
+        store->flush(outsideTheMarks, pet.windowHandle());
         painted.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(painted.size() >= frames, 5000);
+        QSignalSpy stepped(pet.gif1, &QMovie::frameChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(stepped.size() >= steps, 5000);
+        QCoreApplication::processEvents(); // any repaint still to come
         for (const QRegion &region : painted)
             QVERIFY2((region - markPaths).isEmpty(),
                      qPrintable(
@@ -330,32 +358,45 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
                                      .arg(region.rectCount())
                                      .arg(region.boundingRect().x())
                                      .arg(region.boundingRect().y())));
+        const QImage shown = shownInLabel();
+        QRect overwritten;
+        for (const QRect &rect : outsideTheMarks.translated(-labelAt)) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    if ((shown.pixel(x, y) & 0xffffff) != (untouched & 0xffffff))
+                        overwritten |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        QVERIFY2(overwritten.isEmpty(),
+                 qPrintable(QStringLiteral("painted beyond the marks within %1,%2 %3x%4")
+                                    .arg(overwritten.x())
+                                    .arg(overwritten.y())
+                                    .arg(overwritten.width())
+                                    .arg(overwritten.height())));
     };
     // Two loops and more, the step from the last frame back to the first among them.
-    paintedOnlyTheMarks(10);
+    steppedOnlyInTheMarks(10);
     // The idle tick sets the idle movie again on the label it is on.
     QCOMPARE(pet.giflabel->movie(), pet.gif1);
     pet.finishgif();
     QCOMPARE(pet.giflabel->movie(), pet.gif1);
-    paintedOnlyTheMarks(4);
-    // What the window shows after those repaints of parts is the movie's current frame, pixel
-    // for pixel, clear where the mark has just left. The colours are compared as over black:
-    // the offscreen platform's window has no alpha.
+    steppedOnlyInTheMarks(4);
+    // What the marks' paths show after those repaints of parts is the movie's current frame,
+    // pixel for pixel, clear where the mark has just left. The colours are compared as over
+    // black: the offscreen platform's window has no alpha.
     pet.gif1->setPaused(true);
     const QImage frame
             = pet.gif1->currentImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRect label = pet.giflabel->geometry();
     const auto differingPixels = [&] {
-        const QImage shown = pet.screen()
-                                     ->grabWindow(pet.winId())
-                                     .toImage()
-                                     .copy(label)
-                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage shown = shownInLabel();
         QRect differing;
-        for (int y = 0; y < frame.height(); ++y) {
-            for (int x = 0; x < frame.width(); ++x) {
-                if ((shown.pixel(x, y) ^ frame.pixel(x, y)) & 0xffffff)
-                    differing |= QRect(x, y, 1, 1);
+        for (const QRect &rect : markPaths) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    if ((shown.pixel(x, y) ^ frame.pixel(x, y)) & 0xffffff)
+                        differing |= QRect(x, y, 1, 1);
+                }
             }
         }
         return differing;

@@ -10,6 +10,7 @@
 #include "window/log_categories.h"
 #include "window/painted_shape.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <array>
 #include <utility>
@@ -52,6 +54,24 @@ void pet_init::createMovies()
     framePreparation->beginAfterFirstPaintOf(giflabel);
 }
 
+namespace {
+
+// Copies a frame drawn at `drawnAt` over `region`, both in the painter's coordinates, replacing
+// what was there.
+void copyFrame(QPainter &painter, const QPixmap &frame, const QPoint &drawnAt,
+               const QRegion &region)
+{
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // A rectangle at a time: clipped to one rectangle the painter copies line by line, where
+    // clipped to the whole region it would go pixel run by pixel run.
+    for (const QRect &rect : region) {
+        painter.setClipRect(rect);
+        painter.drawPixmap(drawnAt, frame);
+    }
+}
+
+} // namespace
+
 void pet_init::paintFramesByCopying()
 {
     // The window clears what it repaints to clear pixels, and nothing but her frame is painted
@@ -69,15 +89,9 @@ void pet_init::paintFramesByCopying()
         const QPixmap frame = giflabel->movie()->currentPixmap();
         if (frame.isNull())
             return false;
-        const QPoint drawnAt = frameRectInLabel(giflabel, frame.size()).topLeft();
         QPainter painter(giflabel);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        // A rectangle at a time: clipped to one rectangle the painter copies line by line, where
-        // clipped to the whole part being repainted it would go pixel run by pixel run.
-        for (const QRect &rect : static_cast<QPaintEvent *>(event)->region()) {
-            painter.setClipRect(rect);
-            painter.drawPixmap(drawnAt, frame);
-        }
+        copyFrame(painter, frame, frameRectInLabel(giflabel, frame.size()).topLeft(),
+                  static_cast<QPaintEvent *>(event)->region());
         return true;
     }));
 }
@@ -137,8 +151,8 @@ void pet_init::showMovie(QMovie *movie)
 void pet_init::repaintOnlyWhatChanges(QMovie *movie, bool newOnLabel)
 {
     // The label repaints the whole frame at every frame of a movie; the frame store knows which
-    // part changed, so the label is told of that part alone (repaintChangedPart). A movie set
-    // again on the label it was on (the idle tick does so every 2 s) still shows its frame.
+    // part changed, so that part alone is painted (showFrame). A movie set again on the label it
+    // was on (the idle tick does so every 2 s) still shows its frame.
     QObject::disconnect(movie, SIGNAL(updated(QRect)), giflabel, nullptr);
     if (!newOnLabel)
         return;
@@ -151,7 +165,11 @@ void pet_init::showFrame(QMovie *movie, int frame)
     if (giflabel->movie() != movie)
         return;
     const QPoint drawnAt = frameRectInLabel(giflabel, movie->frameRect().size()).topLeft();
-    repaintChangedPart(movie, frame, drawnAt);
+    const QRegion changed = changedPartOfStep(movie, frame, drawnAt);
+    if (!changed.isEmpty() && paintStepAtOnce(movie, changed, drawnAt))
+        return;
+    if (!changed.isEmpty())
+        giflabel->update(changed);
     if (!shapeFollowsFrames)
         return;
     // Where the shape is what shows, a frame the label is to repaint takes its shape as it is
@@ -162,19 +180,50 @@ void pet_init::showFrame(QMovie *movie, int frame)
         updateWindowShapeFor(drawnAt);
 }
 
-void pet_init::repaintChangedPart(QMovie *movie, int frame, const QPoint &drawnAt)
+QRegion pet_init::changedPartOfStep(QMovie *movie, int frame, const QPoint &drawnAt)
 {
     const std::shared_ptr<FrameStore> store = frameStores.value(movie);
     const QRegion changed = store ? store->changedBetween(labelShowsFrame, frame)
                                   : QRegion(QRect(QPoint(), movie->frameRect().size()));
     const int shownBefore = std::exchange(labelShowsFrame, frame);
     if (changed.isEmpty())
-        return;
-    giflabel->update(changed.translated(drawnAt));
+        return QRegion();
     // Steps asked for before the label could paint add up: the repaint to come covers every
     // pixel that differs between the frame it was asked to repaint first and this one.
     const bool addsToRepaint = repaintToCome.movie == movie && repaintToCome.to == shownBefore;
     repaintToCome = {movie, addsToRepaint ? repaintToCome.from : shownBefore, frame};
+    return changed.translated(drawnAt);
+}
+
+bool pet_init::paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt)
+{
+    // A step changes only pixels of the label, and the frame is copied over each of them, so the
+    // copy goes straight into the window's backing store: Qt's repaint would post an event for
+    // it, walk the window's widgets and send the label a paint event, all for the same copy.
+    // Where the window is not on screen, or the label paints a fill under its frame, the step is
+    // left to that repaint.
+    QWindow *window = windowHandle();
+    QBackingStore *store = backingStore();
+    if (labelNeedsReachableFill || !giflabel->isVisible() || !window || !window->isExposed()
+        || !store || store->size().isEmpty())
+        return false;
+    const QPixmap frame = movie->currentPixmap();
+    if (frame.isNull())
+        return false;
+    const QPoint labelAt = giflabel->mapTo(this, QPoint());
+    const QRegion inWindow = (changed & giflabel->visibleRegion()).translated(labelAt);
+    store->beginPaint(inWindow);
+    if (QPaintDevice *device = store->paintDevice()) {
+        QPainter painter(device);
+        copyFrame(painter, frame, labelAt + drawnAt, inWindow);
+    }
+    store->endPaint();
+    // Where the shape is what shows, it reaches the X server in the same write as the pixels.
+    if (shapeFollowsFrames)
+        updateWindowShapeFor(drawnAt, windowshape::Sending::WithThePaint);
+    store->flush(inWindow, window);
+    repaintToCome = RepaintStep();
+    return true;
 }
 
 void pet_init::startGreeting()

@@ -243,10 +243,15 @@ private:
     // A new frame of a movie: on the label, it is repainted where it changed, and the window's
     // shape follows it.
     void showFrame(QMovie *movie, int frame);
-    void repaintChangedPart(QMovie *movie, int frame, const QPoint &drawnAt);
+    // The part of the label that differs between the frame it shows and `frame`, from now on
+    // the frame it shows; the step is then a repaint to come.
+    QRegion changedPartOfStep(QMovie *movie, int frame, const QPoint &drawnAt);
+    // Paints the step's changed part into the window's backing store and puts it on screen at
+    // once, the shape with it; false, doing nothing, where it must wait for Qt's repaint.
+    bool paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt);
     int labelShowsFrame = -1;
     // The step of a movie the label was last asked to repaint, what changed from frame `from` to
-    // frame `to`, until the label paints: while it is set, that repaint is still to come.
+    // frame `to`, until it is painted: while it is set, that repaint is still to come.
     struct RepaintStep
     {
         QMovie *movie = nullptr;
