@@ -30,7 +30,7 @@ double processCpuMs()
 
 // CPU milliseconds per frame over a few loops of the movie, each frame shown before the next:
 // the median of several passes.
-double perFrame(QMovie *movie, QWidget *window)
+double perFrame(QMovie *movie)
 {
     const int frames = qMax(1, movie->frameCount());
     const int loops = qMax(1, 240 / frames);
@@ -39,8 +39,9 @@ double perFrame(QMovie *movie, QWidget *window)
         const double start = processCpuMs();
         for (int i = 0; i < frames * loops; ++i) {
             movie->jumpToNextFrame();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-            QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+            // The paint the step asked for: the pet's by a timer of no delay, the floor's by a
+            // posted repaint.
+            QCoreApplication::processEvents();
         }
         passes.push_back((processCpuMs() - start) / (frames * loops));
     }
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
             return 1;
         QTest::qWait(50);
     }
-    const double petMs = perFrame(pet.gif1, &pet);
+    const double petMs = perFrame(pet.gif1);
     pet.hide();
 
     QWidget floor;
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
     movie.setPaused(true);
     for (int i = 0; i < movie.frameCount(); ++i) // every frame cached, as the floor runs all day
         movie.jumpToNextFrame();
-    const double floorMs = perFrame(&movie, &floor);
+    const double floorMs = perFrame(&movie);
 
     reportFigure("frame_paint_idle", petMs, "ms", floorMs);
     return 0;

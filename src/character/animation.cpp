@@ -51,6 +51,10 @@ void pet_init::createMovies()
     // Filters see events in the reverse order of their installation, and the painting by
     // copying keeps the paint event from those after it: it goes first.
     paintFramesByCopying();
+    stepPaintTimer = new QTimer(this);
+    stepPaintTimer->setSingleShot(true);
+    stepPaintTimer->setInterval(0);
+    connect(stepPaintTimer, &QTimer::timeout, this, &pet_init::paintPendingStep);
     framePreparation->beginAfterFirstPaintOf(giflabel);
 }
 
@@ -166,8 +170,20 @@ void pet_init::showFrame(QMovie *movie, int frame)
         return;
     const QPoint drawnAt = frameRectInLabel(giflabel, movie->frameRect().size()).topLeft();
     const QRegion changed = changedPartOfStep(movie, frame, drawnAt);
-    if (!changed.isEmpty() && paintStepAtOnce(movie, changed, drawnAt))
+    if (!changed.isEmpty() && canPaintStepAtOnce()) {
+        // Painted once the movie has set off for its next frame, which it does as this returns:
+        // a wait for the window system while painting then delays no frame.
+        stepToPaint += changed;
+        if (!stepPaintTimer->isActive())
+            stepPaintTimer->start();
         return;
+    }
+    leaveStepToRepaint(movie, frame, changed, drawnAt);
+}
+
+void pet_init::leaveStepToRepaint(QMovie *movie, int frame, const QRegion &changed,
+                                  const QPoint &drawnAt)
+{
     if (!changed.isEmpty())
         giflabel->update(changed);
     if (!shapeFollowsFrames)
@@ -195,21 +211,38 @@ QRegion pet_init::changedPartOfStep(QMovie *movie, int frame, const QPoint &draw
     return changed.translated(drawnAt);
 }
 
-bool pet_init::paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt)
+bool pet_init::canPaintStepAtOnce() const
 {
     // A step changes only pixels of the label, and the frame is copied over each of them, so the
-    // copy goes straight into the window's backing store: Qt's repaint would post an event for
-    // it, walk the window's widgets and send the label a paint event, all for the same copy.
-    // Where the window is not on screen, or the label paints a fill under its frame, the step is
-    // left to that repaint.
-    QWindow *window = windowHandle();
-    QBackingStore *store = backingStore();
-    if (labelNeedsReachableFill || !giflabel->isVisible() || !window || !window->isExposed()
-        || !store || store->size().isEmpty())
-        return false;
+    // copy can go straight into the window's backing store: Qt's repaint would walk the window's
+    // widgets and send the label a paint event, all for the same copy. Where the window is not
+    // on screen, or the label paints a fill under its frame, the step is left to that repaint.
+    const QWindow *window = windowHandle();
+    const QBackingStore *store = backingStore();
+    return !labelNeedsReachableFill && giflabel->isVisible() && window && window->isExposed()
+            && store && !store->size().isEmpty();
+}
+
+void pet_init::paintPendingStep()
+{
+    const QRegion changed = std::exchange(stepToPaint, QRegion());
+    QMovie *movie = giflabel->movie();
+    if (changed.isEmpty() || !movie)
+        return;
+    // What is painted is the frame the label's movie shows now, right for any part of the label
+    // whatever happened meanwhile.
+    const QPoint drawnAt = frameRectInLabel(giflabel, movie->frameRect().size()).topLeft();
+    if (!canPaintStepAtOnce() || !paintStepAtOnce(movie, changed, drawnAt))
+        leaveStepToRepaint(movie, movie->currentFrameNumber(), changed, drawnAt);
+}
+
+bool pet_init::paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt)
+{
     const QPixmap frame = movie->currentPixmap();
     if (frame.isNull())
         return false;
+    QWindow *window = windowHandle();
+    QBackingStore *store = backingStore();
     const QPoint labelAt = giflabel->mapTo(this, QPoint());
     const QRegion inWindow = (changed & giflabel->visibleRegion()).translated(labelAt);
     store->beginPaint(inWindow);

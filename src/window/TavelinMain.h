@@ -246,9 +246,18 @@ private:
     // The part of the label that differs between the frame it shows and `frame`, from now on
     // the frame it shows; the step is then a repaint to come.
     QRegion changedPartOfStep(QMovie *movie, int frame, const QPoint &drawnAt);
-    // Paints the step's changed part into the window's backing store and puts it on screen at
-    // once, the shape with it; false, doing nothing, where it must wait for Qt's repaint.
+    // A step is painted into the window's backing store and put on screen at once, its shape
+    // with it, where the window allows (canPaintStepAtOnce): the changed parts of the steps
+    // since the last such paint (stepToPaint) are painted by a timer of no delay. Elsewhere, or
+    // should the frame be missing (paintStepAtOnce false), Qt repaints the label's changed part
+    // (leaveStepToRepaint).
+    bool canPaintStepAtOnce() const;
+    void paintPendingStep();
     bool paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt);
+    void leaveStepToRepaint(QMovie *movie, int frame, const QRegion &changed,
+                            const QPoint &drawnAt);
+    QRegion stepToPaint;
+    QTimer *stepPaintTimer = nullptr;
     int labelShowsFrame = -1;
     // The step of a movie the label was last asked to repaint, what changed from frame `from` to
     // frame `to`, until it is painted: while it is set, that repaint is still to come.
