@@ -7,6 +7,7 @@
 //   TAVELIN_BENCH_PACK=FOLDER bench_frame_paint     (the test asset tree without it)
 #include "bench_pack.h"
 #include "bench_report.h"
+#include "character/frame_preparation.h"
 #include "character/frame_store.h"
 #include "window/TavelinMain.h"
 
@@ -63,8 +64,12 @@ int main(int argc, char **argv)
     pet.timer->stop();
     pet.finishgif(); // the idle movie on the label
     pet.gif1->setPaused(true);
+    // Measured once every movie is decoded: the decoding's turns of the event loop would
+    // count in the frames' cost.
     const std::shared_ptr<FrameStore> store = FrameStore::find(pet.gif1->fileName());
-    for (int waited = 0; !(store && store->isComplete()); waited += 50) {
+    const auto *preparation = pet.findChild<FramePreparation *>();
+    for (int waited = 0; !(store && store->isComplete() && (!preparation || preparation->isDone()));
+         waited += 50) {
         if (waited > 20000)
             return 1;
         QTest::qWait(50);

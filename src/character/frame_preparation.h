@@ -25,6 +25,8 @@ public:
     // The turns begin once the widget has painted for the first time (or after half a second
     // without), so the first frame on screen does not wait for them.
     void beginAfterFirstPaintOf(QWidget *widget);
+    // Every frame it was to decode is decoded (or given up): it takes no more turns.
+    bool isDone() const { return begun && pending.isEmpty(); }
 
     // What the movies kept whole besides those that must be may take together: enough for a
     // greeting like the demo pack's.
