@@ -246,11 +246,11 @@ private:
     // The part of the label that differs between the frame it shows and `frame`, from now on
     // the frame it shows; the step is then a repaint to come.
     QRegion changedPartOfStep(QMovie *movie, int frame, const QPoint &drawnAt);
-    // A step is painted into the window's backing store and put on screen at once, its shape
-    // with it, where the window allows (canPaintStepAtOnce): the changed parts of the steps
-    // since the last such paint (stepToPaint) are painted by a timer of no delay. Elsewhere, or
-    // should the frame be missing (paintStepAtOnce false), Qt repaints the label's changed part
-    // (leaveStepToRepaint).
+    // Where the window allows (canPaintStepAtOnce), a step is painted straight into the
+    // window's backing store and put on screen, its shape with it (paintStepAtOnce), by a timer
+    // of no delay: the changed parts of the steps since its last paint add up in stepToPaint.
+    // Elsewhere, or should the frame be missing (paintStepAtOnce false), Qt repaints the label's
+    // changed part (leaveStepToRepaint).
     bool canPaintStepAtOnce() const;
     void paintPendingStep();
     bool paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt);
