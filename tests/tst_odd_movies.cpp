@@ -575,14 +575,21 @@ void OddMoviesTest::storedMovieReadsLikeQtsReader_data()
 {
     QTest::addColumn<int>("kindIndex");
     QTest::addColumn<bool>("framesDropped");
+    // Decoding paused after the first frame, as every movie waits for its turn; the movie's own
+    // reads then take up the rest.
+    QTest::addColumn<bool>("pausedAfterFirst");
     QTest::addColumn<int>("truncatedAtPercent"); // 100: the whole file
     for (int i = 0; i < int(std::size(oddKinds)); ++i) {
-        QTest::addRow("%s", oddKinds[i].name) << i << false << 100;
-        QTest::addRow("%s, read again from the file", oddKinds[i].name) << i << true << 100;
+        QTest::addRow("%s", oddKinds[i].name) << i << false << false << 100;
+        QTest::addRow("%s, read again from the file", oddKinds[i].name)
+                << i << true << false << 100;
+        QTest::addRow("%s, paused after the first frame", oddKinds[i].name)
+                << i << false << true << 100;
     }
     // A file cut off: Qt's reader gives the frames before the cut and what it can of the one cut.
-    QTest::addRow("cut off") << 4 << false << 60;
-    QTest::addRow("cut off, read again") << 4 << true << 60;
+    QTest::addRow("cut off") << 4 << false << false << 60;
+    QTest::addRow("cut off, read again") << 4 << true << false << 60;
+    QTest::addRow("cut off, paused after the first frame") << 4 << false << true << 60;
 }
 
 // A movie read through its frame store gives what Qt's own GIF reader gives on the same file:
@@ -592,6 +599,7 @@ void OddMoviesTest::storedMovieReadsLikeQtsReader()
 {
     QFETCH(int, kindIndex);
     QFETCH(bool, framesDropped);
+    QFETCH(bool, pausedAfterFirst);
     QFETCH(int, truncatedAtPercent);
     const OddKind &kind = oddKinds[kindIndex];
     QTemporaryDir dir;
@@ -612,15 +620,19 @@ void OddMoviesTest::storedMovieReadsLikeQtsReader()
     QVERIFY(movie->isValid());
     const std::shared_ptr<FrameStore> store = FrameStore::find(path);
     QVERIFY(store);
-    while (store->decodeNextFrame()) { }
+    if (pausedAfterFirst) {
+        QVERIFY(store->decodeNextFrame());
+        store->pauseDecoding();
+        QVERIFY(!store->isComplete());
+    } else {
+        while (store->decodeNextFrame()) { }
+    }
     if (framesDropped)
         store->dropFramesAfterFirst();
     QCOMPARE(movie->fileName(), path);
     QCOMPARE(movie->frameCount(), reference.imageCount);
     QCOMPARE(movie->loopCount(), reference.loopCount);
     const int count = reference.frames.size();
-    for (int k = 0; k < count; ++k)
-        QCOMPARE(store->delayAfter(k), reference.delays[k]);
 
     // Two plays in order, then every frame jumped to, from the last one backwards.
     QVector<int> order;
@@ -634,6 +646,8 @@ void OddMoviesTest::storedMovieReadsLikeQtsReader()
         QVERIFY2(normalised(movie->currentImage()) == reference.frames[k],
                  qPrintable(QString("frame %1").arg(k)));
     }
+    for (int k = 0; k < count; ++k)
+        QCOMPARE(store->delayAfter(k), reference.delays[k]);
 }
 
 void OddMoviesTest::storedMovieOfUnreadableFileIsInvalid_data()

@@ -70,8 +70,9 @@ bool FramePreparation::step()
         return false;
     Task &task = pending.first();
     if (task.firstFrameOnly) {
-        if (task.store->decodedFrameCount() == 0)
-            task.store->decodeNextFrame();
+        // The rest of the movie waits for its turn holding no whole frames.
+        if (task.store->decodedFrameCount() == 0 && task.store->decodeNextFrame())
+            task.store->pauseDecoding();
         pending.removeFirst();
     } else {
         if (task.keep == Keep::WhileItFits && !task.store->isComplete())

@@ -306,9 +306,49 @@ FrameStore::~FrameStore()
         liveStores().remove(key);
 }
 
+void FrameStore::pauseDecoding()
+{
+    readCounts();
+    if (!source || frames.isEmpty())
+        return;
+    decodingPaused = true;
+    source.reset();
+    previous = QImage();
+    first = QImage();
+}
+
+bool FrameStore::resumeDecoding()
+{
+    decodingPaused = false;
+    // A file written anew since holds other frames: the movie keeps those decoded from the file
+    // it was.
+    const QFileInfo file(path);
+    if (file.lastModified() != modified || file.size() != fileSize) {
+        finishDecoding();
+        return false;
+    }
+    source = std::make_unique<QImageReader>(path, "gif");
+    for (int n = 0; n < frames.size(); ++n) {
+        const QImage read = source->canRead() ? source->read() : QImage();
+        if (read.isNull()) {
+            finishDecoding();
+            return false;
+        }
+        if (n == 0 || n == frames.size() - 1) {
+            const QImage image = read.convertToFormat(canvasFormat);
+            if (n == 0)
+                first = image;
+            previous = image;
+        }
+    }
+    return true;
+}
+
 bool FrameStore::decodeNextFrame()
 {
     open();
+    if (decodingPaused && !resumeDecoding())
+        return false;
     if (!source)
         return false;
     if (!source->canRead()) {
@@ -354,7 +394,7 @@ bool FrameStore::decodeNextFrame()
 void FrameStore::finishDecoding()
 {
     readCounts();
-    if (!frames.isEmpty() && previous.size() == first.size()) {
+    if (!frames.isEmpty() && !first.isNull() && previous.size() == first.size()) {
         wrapToFirst.size = first.size();
         const FrameDifference difference = differenceBetween(previous, first);
         wrapToFirst.changed = difference.bounds;
@@ -384,6 +424,8 @@ bool FrameStore::offersFrame(int n)
         return n >= 0;
     if (n > frames.size())
         return false;
+    if (decodingPaused)
+        resumeDecoding();
     return source ? source->canRead() : lastFrameFails;
 }
 

@@ -54,7 +54,13 @@ public:
 
     // One more frame decoded from the file; false once every frame is.
     bool decodeNextFrame();
-    bool isComplete() const { return opened && !source; }
+    // Gives back what decoding holds between frames (Qt's reader, with the frame it composed, and
+    // the frames the next one is compared with), until another frame is decoded: that reads the
+    // file again from its start to where decoding stopped. For a movie of which only the first
+    // frame is wanted for now, so that every movie's first frame can be ready without every movie
+    // holding three whole frames meanwhile.
+    void pauseDecoding();
+    bool isComplete() const { return opened && !source && !decodingPaused; }
     int decodedFrameCount() const { return frames.size(); }
     // Frames past the first are read from the file again as asked, and the memory they held is
     // given back. For a movie too large to keep whole.
@@ -83,6 +89,7 @@ private:
 
     void open();
     void readCounts();
+    bool resumeDecoding();
     bool decodeUpTo(int n);
     void finishDecoding();
     const StoredFrame *stepInto(int n) const; // the patch that turns frame n-1 (cyclic) into n
@@ -104,7 +111,8 @@ private:
     bool lastFrameFails = false; // Qt's reader offers a frame after the last one but cannot read it
     bool framesDropped = false;
     qint64 keepLimit = -1;
-    std::unique_ptr<QImageReader> source; // until every frame is decoded
+    std::unique_ptr<QImageReader> source; // until every frame is decoded, unless paused
+    bool decodingPaused = false;
     QImage previous; // the last frame decoded, while decoding
     QImage first; // frame 0, while decoding
     std::unique_ptr<QImageReader> again; // dropped frames, read again in order
