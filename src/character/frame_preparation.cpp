@@ -1,6 +1,7 @@
 #include "character/frame_preparation.h"
 
 #include "character/frame_store.h"
+#include "platform/free_memory.h"
 #include "window/event_hook.h"
 
 #include <QEvent>
@@ -13,8 +14,11 @@ FramePreparation::FramePreparation(QObject *parent)
 {
     turn.setInterval(0);
     connect(&turn, &QTimer::timeout, this, [this] {
-        if (!step())
-            turn.stop();
+        if (step())
+            return;
+        turn.stop();
+        // The whole frames decoding went through are freed, scattered between those kept.
+        returnFreedMemory();
     });
 }
 

@@ -1,0 +1,9 @@
+#include "platform/free_memory.h"
+
+#include <malloc.h>
+
+void returnFreedMemory()
+{
+    // The C runtime's heap decommits its free blocks.
+    _heapmin();
+}
