@@ -97,10 +97,11 @@ def cpu_seconds(pid):
         return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def rss_mib(pid):
+def rss_mib(pid, field="VmRSS"):
+    """The resident memory of a process; with field="VmHWM", the most it has had resident."""
     with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) / 1024.0
     return 0.0
 
@@ -127,13 +128,13 @@ def stop(proc):
 
 def idle_figures(procs, settle, seconds):
     """For each process, measured over the same `seconds` after `settle` seconds: CPU in % of one
-    core and RSS in MiB at the end."""
+    core, RSS in MiB at the end and the most it has had resident since it started."""
     time.sleep(settle)
     before, t0 = [cpu_seconds(p.pid) for p in procs], time.monotonic()
     time.sleep(seconds)
     elapsed = time.monotonic() - t0
-    return [(100.0 * (cpu_seconds(p.pid) - b) / elapsed, rss_mib(p.pid))
-            for p, b in zip(procs, before)]
+    return [(100.0 * (cpu_seconds(p.pid) - b) / elapsed, rss_mib(p.pid),
+             rss_mib(p.pid, "VmHWM")) for p, b in zip(procs, before)]
 
 
 def window_origin(proc):
@@ -229,7 +230,7 @@ def idle(packs, beside_a_build):
     """Every pack's pet and a floor beside each, all side by side in each run, so every ratio is
     taken under the same load."""
     condition = "build" if beside_a_build else ("compositor" if COMPOSITOR else "no_compositor")
-    figures = {name: ([], [], [], []) for name, _ in packs}
+    figures = {name: ([], [], [], [], [], []) for name, _ in packs}
     for _ in range(RUNS):
         load = start_build_load() if beside_a_build else []
         procs = []
@@ -247,11 +248,11 @@ def idle(packs, beside_a_build):
                 stop(proc)
             stop_build_load(load)
         for i, (name, _) in enumerate(packs):
-            (cpu, rss), (fcpu, frss) = measured[2 * i], measured[2 * i + 1]
-            for values, value in zip(figures[name], (cpu, fcpu, rss, frss)):
+            (cpu, rss, peak), (fcpu, frss, fpeak) = measured[2 * i], measured[2 * i + 1]
+            for values, value in zip(figures[name], (cpu, fcpu, rss, frss, peak, fpeak)):
                 values.append(value)
     for name, _ in packs:
-        pet_cpu, floor_cpu, pet_rss, floor_rss = figures[name]
+        pet_cpu, floor_cpu, pet_rss, floor_rss, pet_peak, floor_peak = figures[name]
         report_ratios("idle_cpu_%s_%s" % (condition, name), pet_cpu, floor_cpu,
                       budget_of("idle_cpu_%s" % condition, name))
         if beside_a_build:
@@ -266,6 +267,9 @@ def idle(packs, beside_a_build):
         print(line, flush=True)
         report("idle_rss_over_floor_%s_%s" % (condition, name),
                rss - statistics.median(floor_rss), "MiB")
+        # Start-up's decoding included: what the system must have free for her.
+        report("peak_rss_%s_%s" % (condition, name), statistics.median(pet_peak), "MiB",
+               statistics.median(floor_peak))
 
 
 def oneko_beside_the_floor(pack):
@@ -340,7 +344,7 @@ def burst(pack, name):
             click(x0 + cx, y0 + cy)
             time.sleep(0.15)
         subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
-        (cpu, rss), (fcpu, _) = idle_figures([pet, floor], 3, IDLE_SECONDS)
+        (cpu, rss, _), (fcpu, _, _) = idle_figures([pet, floor], 3, IDLE_SECONDS)
         pet_cpu.append(cpu)
         pet_rss.append(rss)
         floor_cpu.append(fcpu)
