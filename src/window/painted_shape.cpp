@@ -30,7 +30,8 @@ QRegion paintedPixels(const QImage &frame)
         return QRegion();
     if (!frame.hasAlphaChannel())
         return QRegion(frame.rect());
-    // Any pixel with some cover counts, so anti-aliased edges stay clickable and visible.
+    // A pixel counts from half cover up: a fainter one, shown without a compositor to blend it,
+    // would be a dark fringe. GIF pixels are either clear or opaque.
     const QImage mask = frame.createAlphaMask(Qt::ThresholdAlphaDither | Qt::ThresholdDither);
     return QRegion(QBitmap::fromImage(mask));
 }

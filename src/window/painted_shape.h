@@ -19,7 +19,8 @@ inline constexpr int coarseCellSide = 8;
 // Where the label draws a movie frame: its contents rectangle aligned as the label aligns.
 QRect frameRectInLabel(const QLabel *label, const QSize &frameSize);
 
-// The pixels of a frame with some cover, in the frame's coordinates; empty for a null frame.
+// The pixels of a frame with at least half cover, in the frame's coordinates; empty for a null
+// frame.
 QRegion paintedPixels(const QImage &frame);
 
 // The cells of side `cell` (the grid starts at the frame's origin) that hold a pixel with some
