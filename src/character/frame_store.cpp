@@ -17,6 +17,38 @@ namespace {
 
 constexpr QImage::Format canvasFormat = QImage::Format_ARGB32_Premultiplied;
 
+// A frame as Qt's GIF reader gives it (ARGB32, or RGB32 where the file has no transparent colour)
+// in the canvases' format, converted here rather than by QImage::convertToFormat: Qt splits the
+// conversion of an image this large over its thread pool, whose threads, woken for each frame
+// decoded, then linger for half a minute and end, which costs more than the conversion.
+QImage inCanvasFormat(const QImage &image)
+{
+    switch (image.format()) {
+    case canvasFormat:
+        return image;
+    case QImage::Format_RGB32: {
+        // Stored as 0xffRRGGBB: already premultiplied.
+        QImage converted = image.copy();
+        converted.reinterpretAsFormat(canvasFormat);
+        return converted;
+    }
+    case QImage::Format_ARGB32: {
+        QImage converted(image.size(), canvasFormat);
+        if (converted.isNull())
+            return converted;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *source = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            auto *target = reinterpret_cast<QRgb *>(converted.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                target[x] = qPremultiply(source[x]);
+        }
+        return converted;
+    }
+    default:
+        return image.convertToFormat(canvasFormat);
+    }
+}
+
 // A walk through this many stored frames costs less than copying a whole canvas first.
 constexpr int longestWalk = 4;
 
@@ -335,7 +367,7 @@ bool FrameStore::resumeDecoding()
             return false;
         }
         if (n == 0 || n == frames.size() - 1) {
-            const QImage image = read.convertToFormat(canvasFormat);
+            const QImage image = inCanvasFormat(read);
             if (n == 0)
                 first = image;
             previous = image;
@@ -361,7 +393,7 @@ bool FrameStore::decodeNextFrame()
         finishDecoding();
         return false;
     }
-    const QImage image = read.convertToFormat(canvasFormat);
+    const QImage image = inCanvasFormat(read);
     StoredFrame frame;
     frame.size = image.size();
     frame.delay = source->nextImageDelay();
@@ -544,7 +576,7 @@ QImage FrameStore::readAgainFromFile(int n)
     // A new reader starts the next loop; none is held between loops.
     if (n == frames.size() - 1 || image.isNull())
         again.reset();
-    return image.convertToFormat(canvasFormat);
+    return inCanvasFormat(image);
 }
 
 QImage FrameStore::frame(int n)
