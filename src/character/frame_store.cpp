@@ -39,8 +39,12 @@ QImage inCanvasFormat(const QImage &image)
         for (int y = 0; y < image.height(); ++y) {
             const auto *source = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             auto *target = reinterpret_cast<QRgb *>(converted.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                target[x] = qPremultiply(source[x]);
+            // A GIF's pixels are clear or opaque.
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = source[x];
+                const uint alpha = qAlpha(pixel);
+                target[x] = alpha == 255 ? pixel : alpha == 0 ? 0u : qPremultiply(pixel);
+            }
         }
         return converted;
     }
