@@ -10,9 +10,11 @@ class FrameStore;
 class QWidget;
 
 // Decodes the movies' frames from the event loop, one frame a turn, so that start-up does not wait
-// for them: first every movie's first frame (a reaction then appears at once), then the movies
-// that must never decode while they play, whole, then the others while they fit in a budget. A
-// movie beyond the budget keeps its first frame and reads the rest from its file as it plays.
+// for them: first every movie's first frame (a reaction then appears at once; the movie's decoding
+// then pauses, holding no whole frames until its turn), then the movies that must never decode
+// while they play, whole, then the others while they fit in a budget. A movie beyond the budget
+// keeps its first frame and reads the rest from its file as it plays. Once done, the memory the
+// decoding went through is given back to the system.
 class FramePreparation : public QObject
 {
     Q_OBJECT
