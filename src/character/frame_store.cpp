@@ -276,10 +276,15 @@ std::shared_ptr<FrameStore> FrameStore::find(const QString &path)
 {
     const std::shared_ptr<FrameStore> live = liveStores().value(storeKey(path)).lock();
     // A file written anew since is another movie.
-    const QFileInfo file(path);
-    if (live && live->modified == file.lastModified() && live->fileSize == file.size())
+    if (live && live->fileIsAsItWas())
         return live;
     return nullptr;
+}
+
+bool FrameStore::fileIsAsItWas() const
+{
+    const QFileInfo file(path);
+    return file.lastModified() == modified && file.size() == fileSize;
 }
 
 FrameStore::FrameStore(const QString &path)
@@ -358,8 +363,7 @@ bool FrameStore::resumeDecoding()
     decodingPaused = false;
     // A file written anew since holds other frames: the movie keeps those decoded from the file
     // it was.
-    const QFileInfo file(path);
-    if (file.lastModified() != modified || file.size() != fileSize) {
+    if (!fileIsAsItWas()) {
         finishDecoding();
         return false;
     }

@@ -87,6 +87,8 @@ private:
     // Frame 0 as it differs from the last frame, for going round the loop.
     StoredFrame wrapToFirst;
 
+    // The file has the time and size it had when the store was made.
+    bool fileIsAsItWas() const;
     void open();
     void readCounts();
     bool resumeDecoding();
