@@ -5,7 +5,7 @@
 #include "gif_writer.h"
 #include "platform/asset_paths.h"
 #include "window/TavelinMain.h"
-#include "window/event_hook.h"
+#include "support/event_hook.h"
 
 #include <QBackingStore>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "character/stored_gif_format.h"
 #include "media/clip_categories.h"
 #include "platform/asset_paths.h"
-#include "window/event_hook.h"
-#include "window/log_categories.h"
+#include "support/event_hook.h"
+#include "support/log_categories.h"
 #include "window/painted_shape.h"
 
 #include <QBackingStore>

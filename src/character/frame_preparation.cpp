@@ -2,7 +2,7 @@
 
 #include "character/frame_store.h"
 #include "platform/free_memory.h"
-#include "window/event_hook.h"
+#include "support/event_hook.h"
 
 #include <QEvent>
 #include <QWidget>

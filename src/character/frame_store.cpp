@@ -1,6 +1,6 @@
 #include "character/frame_store.h"
 
-#include "window/banded_region.h"
+#include "support/banded_region.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "window/TavelinMain.h"
 
 #include "media/clip_categories.h"
-#include "window/event_hook.h"
+#include "support/event_hook.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

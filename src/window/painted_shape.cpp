@@ -2,10 +2,10 @@
 
 #include "character/movie_table.h"
 #include "window/TavelinMain.h"
-#include "window/banded_region.h"
+#include "support/banded_region.h"
 #include "platform/window_shape.h"
-#include "window/event_hook.h"
-#include "window/log_categories.h"
+#include "support/event_hook.h"
+#include "support/log_categories.h"
 
 #include <QBitmap>
 #include <QEvent>

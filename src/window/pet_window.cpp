@@ -2,7 +2,7 @@
 
 #include "platform/asset_paths.h"
 #include "platform/media_backend.h"
-#include "window/log_categories.h"
+#include "support/log_categories.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "platform/play_sound.h"
 
 #include "platform/pulse/wav_file.h"
-#include "window/log_categories.h"
+#include "support/log_categories.h"
 
 #include <QFile>
 

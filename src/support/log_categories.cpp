@@ -1,4 +1,4 @@
-#include "window/log_categories.h"
+#include "support/log_categories.h"
 
 Q_LOGGING_CATEGORY(tavelinMedia, "tavelin.media", QtWarningMsg)
 Q_LOGGING_CATEGORY(tavelinMovie, "tavelin.movie", QtWarningMsg)
