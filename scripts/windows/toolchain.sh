@@ -56,11 +56,17 @@ qtbase_options=(
 # build with MinGW from this source and the Linux backends make no sense here.
 qtmultimedia_options=(-no-wmf -no-gstreamer -no-pulseaudio -no-alsa)
 
-# The recipe hash: Qt version, options and this script without its comments and blank lines,
-# so rewording a comment keeps the cache but any change to a command does not.
+# Our fixes to Debian's Qt sources, one patch file each (its opening text says why), applied with
+# patch -p1 in the source tree they are named after: qtmultimedia-*.patch to qtmultimedia.
+patch_dir="$here/patches"
+qtmultimedia_patches=("$patch_dir"/qtmultimedia-*.patch)
+
+# The recipe hash: Qt version, options, the patches, and this script without its comments and
+# blank lines, so rewording a comment keeps the cache but any change to a command does not.
 recipe_hash=$( {
     echo "$qt_version"
     printf '%s\n' "${qtbase_options[@]}" -- "${qtmultimedia_options[@]}"
+    cat "${qtmultimedia_patches[@]}"
     sed -e 's/^[[:space:]]*#.*//' -e '/^[[:space:]]*$/d' "$self"
 } | sha256sum | cut -c1-12)
 
@@ -206,7 +212,22 @@ qtbase_build() {
     printf '[Paths]\nPrefix=..\nHostPrefix=..\n' >"$stage_dir/bin/qt.conf"
 }
 
+# apply_patches SOURCE_DIR PATCH...: applies each patch once; a source tree reused from an
+# interrupted run may already carry some.
+apply_patches() {
+    local src=$1 patch_file
+    shift
+    for patch_file in "$@"; do
+        if patch -d "$src" -p1 -R -s -f --dry-run <"$patch_file" >/dev/null 2>&1; then
+            continue
+        fi
+        say "applying $(basename "$patch_file")"
+        run_logged patches.log patch -d "$src" -p1 -N -f <"$patch_file"
+    done
+}
+
 qtmultimedia() {
+    apply_patches "$qtmultimedia_src" "${qtmultimedia_patches[@]}"
     rm -rf "$work/build-qtmultimedia"
     mkdir -p "$work/build-qtmultimedia"
     (cd "$work/build-qtmultimedia" &&
