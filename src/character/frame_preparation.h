@@ -7,6 +7,7 @@
 #include <memory>
 
 class FrameStore;
+class KeepBudget;
 class QWidget;
 
 // Decodes the movies' frames from the event loop, one frame a turn, so that start-up does not wait
@@ -14,13 +15,19 @@ class QWidget;
 // then pauses, holding no whole frames until its turn), then the movies that must never decode
 // while they play, whole, then the others while they fit in a budget. A movie beyond the budget
 // keeps its first frame and reads the rest from its file as it plays. Once done, the memory the
-// decoding went through is given back to the system.
+// decoding went through is given back to the system. Each turn decodes one frame, and a frame's
+// canvas is bounded (FrameStore::largestCanvasPixels), so no turn holds the event loop long.
 class FramePreparation : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit FramePreparation(QObject *parent = nullptr);
+    // What the movies kept whole besides those that must be may take together: enough for a
+    // greeting like the demo pack's.
+    static constexpr qint64 demoBudgetBytes = 2 * 1024 * 1024;
+
+    explicit FramePreparation(QObject *parent = nullptr, qint64 budgetBytes = demoBudgetBytes);
+    ~FramePreparation() override;
 
     enum class Keep { Whole, WhileItFits };
     void add(std::shared_ptr<FrameStore> store, Keep keep);
@@ -29,10 +36,9 @@ public:
     void beginAfterFirstPaintOf(QWidget *widget);
     // Every frame it was to decode is decoded (or given up): it takes no more turns.
     bool isDone() const { return begun && pending.isEmpty(); }
-
-    // What the movies kept whole besides those that must be may take together: enough for a
-    // greeting like the demo pack's.
-    static constexpr qint64 budgetBytes = 2 * 1024 * 1024;
+    // The budget the movies kept while they fit share, however they are decoded: in their turns,
+    // or as they play before their turn.
+    const KeepBudget &budget() const { return *sharedBudget; }
 
 private:
     struct Task
@@ -42,11 +48,10 @@ private:
         bool firstFrameOnly; // the early pass over every movie
     };
     bool step();
-    void finish(const Task &task);
     QVector<Task> pending;
     void begin();
     QTimer turn;
     bool begun = false;
     QObject *paintWatch = nullptr; // sees the widget's first paint
-    qint64 budgetUsed = 0;
+    std::shared_ptr<KeepBudget> sharedBudget;
 };

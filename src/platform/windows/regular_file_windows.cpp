@@ -1,0 +1,98 @@
+// Regular files on Windows: CreateFile, then GetFileType and the handle's attributes, so a pipe,
+// a device or a folder is refused; the file is shared for reading, writing and deleting, so the
+// user can replace or rename it meanwhile, and ReadFile goes in a loop bounded by the bytes read.
+#include "platform/regular_file.h"
+
+#include <windows.h>
+
+namespace {
+
+// 100 ns intervals since 1601, as nanoseconds since 1970.
+qint64 nsecSinceEpoch(const FILETIME &time)
+{
+    const qint64 intervals = (qint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return (intervals - 116444736000000000LL) * 100;
+}
+
+FileStamp stampOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIME &written)
+{
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return FileStamp();
+    return {(qint64(sizeHigh) << 32) | sizeLow, nsecSinceEpoch(written)};
+}
+
+class Handle
+{
+public:
+    explicit Handle(HANDLE handle)
+        : handle(handle)
+    {
+    }
+    ~Handle()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    const HANDLE handle;
+};
+
+} // namespace
+
+RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
+{
+    RegularFileContents contents;
+    const Handle file(CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        contents.failure = QStringLiteral("missing");
+        return contents;
+    }
+    if (GetFileType(file.handle) != FILE_TYPE_DISK
+        || !GetFileInformationByHandle(file.handle, &information)) {
+        contents.failure = QStringLiteral("not a regular file");
+        return contents;
+    }
+    contents.stamp = stampOf(information.dwFileAttributes, information.nFileSizeHigh,
+                             information.nFileSizeLow, information.ftLastWriteTime);
+    if (!contents.stamp.exists()) {
+        contents.failure = QStringLiteral("not a regular file");
+        return contents;
+    }
+    constexpr qint64 chunk = 64 * 1024;
+    for (;;) {
+        const qint64 room = qMin(chunk, maxBytes + 1 - contents.bytes.size());
+        const int at = contents.bytes.size();
+        contents.bytes.resize(at + int(room));
+        DWORD got = 0;
+        const bool read
+                = ReadFile(file.handle, contents.bytes.data() + at, DWORD(room), &got, nullptr);
+        contents.bytes.resize(at + int(got));
+        if (!read) {
+            contents.failure = QStringLiteral("not readable");
+            break;
+        }
+        if (contents.bytes.size() > maxBytes) {
+            contents.failure = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+            break;
+        }
+        if (got == 0)
+            break;
+    }
+    if (!contents.isRead())
+        contents.bytes.clear();
+    return contents;
+}
+
+FileStamp regularFileStamp(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesExW(reinterpret_cast<const wchar_t *>(path.utf16()),
+                              GetFileExInfoStandard, &data))
+        return FileStamp();
+    return stampOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
+                   data.ftLastWriteTime);
+}
