@@ -1,5 +1,6 @@
 #include "character/movie_table.h"
 #include "media/clip_categories.h"
+#include "media/track_repeat.h"
 #include "platform/asset_paths.h"
 #include "window/TavelinMain.h"
 #include "window/style.h"
@@ -193,12 +194,22 @@ void pet_init::music_about()
 
 void pet_init::testtt()
 {
-    // An ended track is at EndOfMedia; GStreamer also leaves position == duration there, while
-    // DirectShow leaves the position where its graph last reported it, which may fall short of
-    // the duration. play() then starts it again from 0. A track the user paused or stopped may sit
-    // at that same point, so it repeats only while allowed.
-    const bool ended = music_player->mediaStatus() == QMediaPlayer::EndOfMedia
-            || music_player->position() == music_player->duration();
-    if (trackMayRepeat && ended)
+    // A track the user paused or stopped may sit at its end too, so only a track that is to play
+    // is looked at. After a track has ended stop() does nothing, so one that cannot play is told
+    // apart by its status, not by its state.
+    if (!trackMayRepeat)
+        return;
+    switch (trackPollAction(music_player->mediaStatus(), music_player->error(),
+                            music_player->position(), music_player->duration())) {
+    case TrackPollAction::Leave:
+        return;
+    case TrackPollAction::PlayAgain:
         music_player->play();
+        return;
+    case TrackPollAction::Stop:
+        trackMayRepeat = false;
+        showTransport(TrackTransport::Stopped);
+        music_player->stop();
+        return;
+    }
 }
