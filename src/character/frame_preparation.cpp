@@ -15,7 +15,7 @@ FramePreparation::FramePreparation(QObject *parent, qint64 budgetBytes)
 {
     turn.setInterval(0);
     connect(&turn, &QTimer::timeout, this, [this] {
-        if (step())
+        if (takeTurn())
             return;
         turn.stop();
         // The whole frames decoding went through are freed, scattered between those kept.
@@ -71,7 +71,7 @@ void FramePreparation::begin()
         turn.start();
 }
 
-bool FramePreparation::step()
+bool FramePreparation::takeTurn()
 {
     if (pending.isEmpty())
         return false;

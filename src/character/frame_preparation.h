@@ -34,6 +34,10 @@ public:
     // The turns begin once the widget has painted for the first time (or after half a second
     // without), so the first frame on screen does not wait for them.
     void beginAfterFirstPaintOf(QWidget *widget);
+    // One turn: one frame of the movie whose turn it is (or, in the early pass, one movie's first
+    // frame); false once nothing is left to decode. The event loop takes the turns once they have
+    // begun; a test may take them itself.
+    bool takeTurn();
     // Every frame it was to decode is decoded (or given up): it takes no more turns.
     bool isDone() const { return begun && pending.isEmpty(); }
     // The budget the movies kept while they fit share, however they are decoded: in their turns,
@@ -47,7 +51,6 @@ private:
         Keep keep;
         bool firstFrameOnly; // the early pass over every movie
     };
-    bool step();
     QVector<Task> pending;
     void begin();
     QTimer turn;

@@ -345,17 +345,14 @@ public:
 qint64 KeepBudget::keptBytes() const
 {
     qint64 kept = 0;
-    for (const FrameStore *member : members) {
-        if (member->keepsAllFrames())
-            kept += member->storedBytes();
-    }
+    for (const FrameStore *member : members)
+        kept += member->storedBytes();
     return kept;
 }
 
 qint64 KeepBudget::roomFor(const FrameStore *store) const
 {
-    const qint64 others = keptBytes() - (store->keepsAllFrames() ? store->storedBytes() : 0);
-    return qMax<qint64>(bytes - others, 0);
+    return qMax<qint64>(bytes - (keptBytes() - store->storedBytes()), 0);
 }
 
 std::shared_ptr<FrameStore> FrameStore::forFile(const QString &path)
@@ -611,14 +608,17 @@ bool FrameStore::decodeNextFrame()
 void FrameStore::finishDecoding()
 {
     readCounts();
+    // A store whose frames after the first were given up composes no frame from the last one, but
+    // still says what changes going round the loop.
     if (!frames.isEmpty() && !first.isNull() && previous.size() == first.size()) {
         wrapToFirst.size = first.size();
         const FrameDifference difference = differenceBetween(previous, first);
         wrapToFirst.changed = difference.bounds;
         wrapToFirst.changedPixels = difference.pixels;
-        wrapToFirst.pixels = encodePatch(first, wrapToFirst.changed);
+        if (!framesDropped)
+            wrapToFirst.pixels = encodePatch(first, wrapToFirst.changed);
         wrapToFirst.delay = frames.first().delay;
-        if (wrapToFirst.pixels.isNull() && !wrapToFirst.changed.isEmpty()) {
+        if (!framesDropped && wrapToFirst.pixels.isNull() && !wrapToFirst.changed.isEmpty()) {
             becomeUnreadable(QStringLiteral("a frame cannot be allocated"));
             return;
         }
@@ -627,6 +627,8 @@ void FrameStore::finishDecoding()
     source.reset();
     previous = QImage();
     first = QImage();
+    if (keepsOverBudget())
+        dropFramesAfterFirst();
 }
 
 bool FrameStore::decodeUpTo(int n)
@@ -651,7 +653,13 @@ bool FrameStore::offersFrame(int n)
         return decoding == Decoding::NotOpened && offersFrame(n);
     if (n < frames.size())
         return true;
-    return decoding == Decoding::Running ? source->reader.canRead() : lastFrameFails;
+    if (decoding != Decoding::Running)
+        return lastFrameFails;
+    // A movie that plays to its end finishes its decoding there.
+    if (source->reader.canRead())
+        return true;
+    finishDecoding();
+    return false;
 }
 
 bool FrameStore::prepareReadingAgain(int n)
@@ -672,6 +680,7 @@ int FrameStore::delayAfter(int n) const
 void FrameStore::dropFramesAfterFirst()
 {
     framesDropped = true;
+    wrapToFirst.pixels = QImage();
     for (int n = 1; n < frames.size(); ++n) {
         frames[n].pixels = QImage();
         frames[n].whole = QImage();

@@ -16,9 +16,9 @@ class BufferedGif;
 class FrameStore;
 
 // What the frames kept by a group of stores may take together. A store in the group gives up its
-// frames (dropFramesAfterFirst) as soon as its kept frames and those the others keep whole take
-// more, so the group never holds more than this, in whatever order its movies are decoded or
-// played.
+// frames after the first (dropFramesAfterFirst) as soon as its kept frames and those the others
+// keep take more, so the group never holds more than this, in whatever order its movies are
+// decoded or played; only first frames, which every store keeps, can take it over.
 class KeepBudget
 {
 public:
@@ -27,7 +27,7 @@ public:
     {
     }
     qint64 limit() const { return bytes; }
-    // The bytes the group's stores that keep all their frames take.
+    // The bytes the group's stores keep.
     qint64 keptBytes() const;
     // What a store of the group may keep: the limit less what the others keep, never below 0.
     qint64 roomFor(const FrameStore *store) const;
@@ -62,11 +62,13 @@ public:
     // The live store of a file, or none.
     static std::shared_ptr<FrameStore> find(const QString &path);
 
-    // Larger canvases are unreadable. Qt's GIF reader decodes every frame into a whole canvas and
-    // the store goes over it twice more (conversion and differences); at this size a frame costs
-    // about one frame interval on a busy machine (bench_frame_store: frame_store_decode_limit),
-    // and no movie of hers comes near: hers are 720x600.
-    static constexpr qint64 largestCanvasPixels = 2048 * 2048;
+    // Larger canvases are unreadable. Qt's GIF reader decodes every frame into a whole canvas, and
+    // the store goes over it twice more (conversion and differences). The worst frame, each pixel
+    // changed, takes 9 ms at 720x600 and 98 ms at 2048x2048 on the development machine; at three
+    // times the label's area (1280x1000 fits) 32 to 50 ms (bench_frame_store:
+    // frame_store_worst_frame_*), so one turn of decoding stays within about one 80 ms frame
+    // interval on a busy machine. Her movies are 720x600.
+    static constexpr qint64 largestCanvasPixels = 3 * 720 * 600;
     // Larger files are unreadable: the demo pack's largest movie takes under 1 MB.
     static constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
 
