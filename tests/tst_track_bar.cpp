@@ -4,6 +4,7 @@
 #include "test_platform.h"
 #include "media/track_repeat.h"
 #include "platform/asset_paths.h"
+#include "platform/window_shape.h"
 #include "window/TavelinMain.h"
 
 #include <QAction>
@@ -105,6 +106,7 @@ private slots:
     void voiceClipPlaysOverATrack();
     void windowFollowsTheBar_data();
     void windowFollowsTheBar();
+    void bandLabelsTakePressesBetweenTheirLetters();
 
 private:
     // Whether the label and the five buttons are all shown; half shown warns and counts as not.
@@ -502,6 +504,42 @@ void TrackBarTest::windowFollowsTheBar()
     barButton(button)->click();
     QTRY_COMPARE(pet.size(), alone);
     QCOMPARE(pet.giflabel->pos(), labelAt);
+}
+
+// Where the window system lets a press through clear pixels by itself (Windows' layered windows;
+// here the offscreen platform, which has no window shape either), the labels of both bands paint
+// an invisible fill under what they show, so that a press between the letters of a track's name
+// drags her rather than reaching the desktop.
+void TrackBarTest::bandLabelsTakePressesBetweenTheirLetters()
+{
+    pet_init &pet = m_fixture.pet();
+    if (windowshape::isNeeded())
+        QSKIP("the window's shape holds each band widget whole here");
+    m_fixture.chooseTrack("music");
+    pet.clock();
+    for (QLabel *label :
+         {pet.music_name_label, pet.pic_clocklabel, pet.hour_print, pet.minute_print}) {
+        QTRY_VERIFY(label->isVisible());
+        QImage painted(label->size(), QImage::Format_ARGB32);
+        painted.fill(Qt::transparent);
+        label->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        int clear = 0, drawn = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                const int alpha = qAlpha(painted.pixel(x, y));
+                clear += alpha == 0;
+                drawn += alpha > 1;
+            }
+        }
+        const QString what = label->objectName().isEmpty() ? label->text() : label->objectName();
+        QVERIFY2(clear == 0,
+                 qPrintable(QString("%1 clear pixels of %2x%3 in the label \"%4\"")
+                                    .arg(clear)
+                                    .arg(painted.width())
+                                    .arg(painted.height())
+                                    .arg(what)));
+        QVERIFY2(drawn > 0, qPrintable(QString("the label \"%1\" shows nothing").arg(what)));
+    }
 }
 
 QTEST_MAIN(TrackBarTest)

@@ -17,13 +17,16 @@ jobs=${TAVELIN_JOBS:-$(nproc)}
 start=$(date +%s)
 prefix=$(scripts/windows/toolchain.sh | tail -n1)
 
-# Native: the demo pack, and the tools the Windows end-to-end tests use from the Linux side.
+# Native: the demo pack, her icon, and the tools the Windows end-to-end tests use from the Linux
+# side.
 cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_WARNINGS_AS_ERRORS=$werror >/dev/null
-cmake --build "$out/native" -j "$jobs" --target demo_assets tavelin-test-assets tavelin-screen-grab
+cmake --build "$out/native" -j "$jobs" --target demo_assets tavelin_windows_icon \
+    tavelin-test-assets tavelin-screen-grab
 
 cmake -S . -B "$out/tree" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
     -DTAVELIN_WIN_QT_PREFIX="$prefix" -DTAVELIN_WARNINGS_AS_ERRORS=$werror \
-    -DTAVELIN_DEMO_PACK_DIR="$PWD/$out/native/demo-assets" >/dev/null
+    -DTAVELIN_DEMO_PACK_DIR="$PWD/$out/native/demo-assets" \
+    -DTAVELIN_WIN_ICON="$PWD/$out/native/packaging/windows/icon/tavelin.ico" >/dev/null
 cmake --build "$out/tree" -j "$jobs"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/tree/CMakeCache.txt")

@@ -16,19 +16,18 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/tree/CMakeCache.txt
 # registry or a wineserver; the end-to-end tests make theirs.
 export WINEPREFIX=${TMPDIR:-/tmp}/tavelin-wine-suites-$(id -u)
 export TAVELIN_WINE_PRIVATE_PREFIX=1
-# Where wine-run.sh writes the Wine faults it let through, printed after the suites.
-export TAVELIN_WINE_FAULT_NOTES=$PWD/$out/wine-fault-notes.txt
-rm -f "$TAVELIN_WINE_FAULT_NOTES"
 status=0
 scripts/with-desktop.sh ctest --test-dir "$out/tree" --output-on-failure --no-tests=error \
     -j "$(nproc)" "$@" || status=$?
-[ ! -s "$TAVELIN_WINE_FAULT_NOTES" ] || cat "$TAVELIN_WINE_FAULT_NOTES"
 
+TAVELIN_WIN_VERSION=$version \
 TAVELIN_WIN_ZIP=$PWD/$out/tavelin-$version-win64.zip \
 TAVELIN_WIN_SETUP=$PWD/$out/tavelin-$version-win64-setup.exe \
 TAVELIN_TEST_ASSETS=$PWD/$out/native/tools/test-assets/tavelin-test-assets \
 TAVELIN_SCREEN_GRAB=$PWD/$out/native/tests/tavelin-screen-grab \
 TAVELIN_SCREENSHOT=${TAVELIN_SCREENSHOT:-$PWD/$out/windows-program-under-wine.png} \
+TAVELIN_SHELL_SCREENSHOT=${TAVELIN_SHELL_SCREENSHOT:-$PWD/$out/started-by-the-shell.png} \
+TAVELIN_ICON_PNG=${TAVELIN_ICON_PNG:-$PWD/$out/tavelin-icon-256.png} \
 PYTHONDONTWRITEBYTECODE=1 \
     scripts/with-desktop.sh python3 tests/e2e/windows/test_windows_program.py || status=$?
 

@@ -106,43 +106,19 @@ if [ -n "${TAVELIN_WINE_PRIVATE_PREFIX:-}" ]; then
 fi
 wine wineboot </dev/null >/dev/null 2>&1 || true
 
-if [ -z "$private_prefix" ] && [ -z "${TAVELIN_WINE_PAUSED_AT_END_GRAPH_LEAK:-}" ]; then
+if [ -z "$private_prefix" ]; then
     exec wine "$@"
 fi
 
-# A suite that pauses a track at its end (TAVELIN_WINE_PAUSED_AT_END_GRAPH_LEAK=1, set by its CTest
-# properties) meets a fault that is neither ours nor one the suite could avoid: Qt 5.15.8's
-# DirectShow backend keeps one reference to the filter graph when an ended track is paused
-# (DirectShowPlayerService::doPause takes IMediaSeeking and releases it only when not at the end),
-# so that graph outlives its player. Its winegstreamer reader thread then still waits in a Unix
-# call when the process ends, and Wine 8 returns it to address 0: the process dies with SIGSEGV
-# after QtTest has printed its totals. Only that ending is let through, and loudly: every case
-# passed, the totals were printed, and the process died by SIGSEGV.
-output=$(mktemp "${TMPDIR:-/tmp}/tavelin-wine-run.XXXXXX")
 cleanup() {
-    rm -f "$output"
-    if [ -n "$private_prefix" ]; then
-        # Ends what the program left running in its own prefix (services, explorer) first.
-        wineserver -k </dev/null >/dev/null 2>&1 || true
-        wineserver --wait </dev/null >/dev/null 2>&1 || true
-        rm -rf "$private_prefix"
-    fi
+    # Ends what the program left running in its own prefix (services, explorer) first.
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver --wait </dev/null >/dev/null 2>&1 || true
+    rm -rf "$private_prefix"
 }
 trap cleanup EXIT
 set +e
-wine "$@" 2>&1 | tee "$output"
-status=${PIPESTATUS[0]}
+wine "$@"
+status=$?
 set -e
-segfault=139
-if [ -n "${TAVELIN_WINE_PAUSED_AT_END_GRAPH_LEAK:-}" ] && [ "$status" -eq "$segfault" ] && grep -q '^Totals: [0-9]* passed, 0 failed' "$output" \
-    && grep -q '^\*\*\*\*\*\*\*\*\* Finished testing of ' "$output"; then
-    note="wine-run.sh: KNOWN WINE/QT FAULT: $(basename "$1") passed every case, then died by SIGSEGV
-  as it ended: the graph Qt's DirectShow backend leaks when an ended track is paused keeps a
-  winegstreamer thread in a Unix call, which Wine 8 sends to address 0 at process exit.
-  Counted as passed."
-    echo "$note" >&2
-    # CTest shows no output of a test that passed; the stage prints these notes at its end.
-    [ -z "${TAVELIN_WINE_FAULT_NOTES:-}" ] || echo "$note" >>"$TAVELIN_WINE_FAULT_NOTES"
-    exit 0
-fi
 exit "$status"

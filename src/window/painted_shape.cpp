@@ -135,6 +135,23 @@ void pet_init::setUpWindowShape()
         }
         return false;
     }));
+    // There the bands' labels (the track's name, the clock picture, the captions) paint the same
+    // fill under what they draw, so a press between the letters reaches her as it does on X11,
+    // where the shape holds each visible widget whole. Buttons and fields paint all of theirs.
+    if (followsPaintedShape)
+        return;
+    for (QWidget *child : shapedChildren) {
+        auto *label = qobject_cast<QLabel *>(child);
+        if (!label || label == giflabel)
+            continue;
+        label->installEventFilter(new EventHook(label, [label](QEvent *event) {
+            if (event->type() == QEvent::Paint) {
+                QPainter painter(label);
+                painter.fillRect(label->rect(), QColor(0, 0, 0, 1));
+            }
+            return false;
+        }));
+    }
 }
 
 bool pet_init::frameShapePlacementChanged()

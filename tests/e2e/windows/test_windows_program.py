@@ -1,14 +1,19 @@
 """The Windows program, as shipped in the zip and the installer, under Wine on the test desktop:
-her window over the desktop, the welcome clip, a hot spot's voice, a track that repeats, the
-alarm through the real PlaySound and its cancel, 退出 with status 0, drawn twice as large at
-192 DPI, and the installer and uninstaller run silently.
+a GUI program with her icon and the project's version in its resources, started by the shell
+with no console beside her, her window over the desktop, the welcome clip, a hot spot's voice, a
+track that repeats, the alarm through the real PlaySound and its cancel, 退出 with status 0,
+drawn twice as large at 192 DPI, and the installer and uninstaller run silently, the uninstaller
+leaving a user's own files where they were.
 
 Run by scripts/windows/test.sh inside scripts/with-desktop.sh. Each test class has a Wine prefix
 of its own in a temporary folder. Sound is recorded with parec from the Linux side.
   TAVELIN_WIN_ZIP    the zip that scripts/windows/build.sh wrote
   TAVELIN_WIN_SETUP  the installer
   TAVELIN_TEST_ASSETS, TAVELIN_SCREEN_GRAB  the native tools, as for the Linux tests
+  TAVELIN_WIN_VERSION the project's version, as CMake has it
   TAVELIN_SCREENSHOT where to keep the screenshot of her on the desktop (optional)
+  TAVELIN_SHELL_SCREENSHOT, TAVELIN_ICON_PNG  where to keep the screen with her started by the
+                     shell, and her 256 px icon read back from tavelin.exe (optional)
 """
 
 import glob
@@ -28,7 +33,11 @@ from test_alarm import Panel, open_menu_entry  # noqa: E402
 
 ZIP = os.environ.get("TAVELIN_WIN_ZIP", "")
 SETUP = os.environ.get("TAVELIN_WIN_SETUP", "")
+VERSION = os.environ.get("TAVELIN_WIN_VERSION", "")
 SCREENSHOT = os.environ.get("TAVELIN_SCREENSHOT", "")
+SHELL_SCREENSHOT = os.environ.get("TAVELIN_SHELL_SCREENSHOT", "")
+ICON_PNG = os.environ.get("TAVELIN_ICON_PNG", "")
+ICON_SIZES = {16, 24, 32, 48, 64, 256}
 TALK2 = (360, 541)  # hot spots' centres on the 720x600 label, as in test_reactions_and_tracks
 LAUGH = (360, 312)
 BESIDE_THE_SPOTS = (175, 100)
@@ -59,6 +68,17 @@ class WinePrefix:
         return subprocess.run(args, env=self.env, cwd=cwd, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=check,
                               timeout=240)
+
+    def registry_values(self, key):
+        """The values of a registry key as {name: text}, read with Wine's reg."""
+        out = subprocess.run(["wine", "reg", "query", key], env=self.env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=120).stdout
+        values = {}
+        for line in out.decode("utf-8", "replace").splitlines():
+            fields = line.strip().split(None, 2)
+            if len(fields) == 3 and fields[1].startswith("REG_"):
+                values[fields[0]] = fields[2]
+        return values
 
     def user_folder(self):
         found = [d for d in glob.glob(os.path.join(self.folder, "drive_c", "users", "*"))
@@ -112,6 +132,21 @@ class WinePet(pd.Pet):
         return largest if largest and area(pd.window_geometry(largest)) >= 720 * 600 else None
 
 
+class ShellStartedPet(WinePet):
+    """Started as the shell starts her: `wine start` hands tavelin.exe to ShellExecute and
+    returns at once, so only her window tells that she runs."""
+
+    def __init__(self, prefix, folder):
+        super().__init__(prefix, folder)
+        self.args = ["start", "/unix", os.path.join(folder, "tavelin.exe")]
+
+    def wait_for_window(self, timeout=60):
+        window = pd.wait_until(lambda: self.main_window(self.windows()), timeout)
+        if not window:
+            raise TimeoutError("no window appeared")
+        return window
+
+
 def area(geometry):
     return geometry[2] * geometry[3]
 
@@ -120,6 +155,134 @@ def on_label(pet, point, scale=1):
     x, y, width, _ = pet.geometry()
     margin = (width - 720 * scale) // 2
     return x + margin + point[0] * scale, y + margin + point[1] * scale
+
+
+def shipped_exe(into):
+    """tavelin.exe as the zip holds it, unpacked into a folder."""
+    with zipfile.ZipFile(ZIP) as archive:
+        name = next(n for n in archive.namelist() if n.endswith("/tavelin.exe"))
+        return archive.extract(name, into)
+
+
+def fixed_file_version(version_resource):
+    """The file version of a VS_VERSIONINFO resource's fixed part, as "major.minor.patch"."""
+    at = version_resource.index(struct.pack("<I", 0xFEEF04BD))
+    most, least = struct.unpack_from("<II", version_resource, at + 8)
+    return "%d.%d.%d" % (most >> 16, most & 0xFFFF, least >> 16)
+
+
+def version_string(version_resource, key):
+    """A value of the resource's string table ("ProductVersion"...), stored as UTF-16."""
+    name = (key + "\0").encode("utf-16-le")
+    at = version_resource.index(name) + len(name)
+    at += (4 - at % 4) % 4  # the value starts on a 32-bit boundary
+    end = at
+    while version_resource[end:end + 2] != b"\0\0":
+        end += 2
+    return version_resource[at:end].decode("utf-16-le")
+
+
+@unittest.skipUnless(ZIP, "TAVELIN_WIN_ZIP names no zip")
+class ShippedExecutableTest(unittest.TestCase):
+    """The exe in the zip, read as Windows reads it: no Wine needed."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="tavelin-exe-")
+        cls.exe = shipped_exe(cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def resource(self, *selection):
+        """The bytes of one resource of the exe, as wrestool reads them."""
+        return subprocess.run(["wrestool", "-x", "--raw", *selection, self.exe],
+                              capture_output=True, check=True).stdout
+
+    def test_is_a_gui_program(self):
+        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", self.exe],
+                                 capture_output=True, text=True, check=True).stdout
+        subsystem = [line.strip() for line in headers.splitlines()
+                     if line.startswith("Subsystem")]
+        print("objdump -p tavelin.exe: %s" % subsystem)
+        # 2 is the Windows GUI subsystem, 3 the console one.
+        self.assertEqual(subsystem, ["Subsystem\t\t00000002\t(Windows GUI)"])
+
+    def test_holds_her_icon_and_the_projects_version(self):
+        listing = subprocess.run(["wrestool", "-l", self.exe], capture_output=True, text=True,
+                                 check=True).stdout
+        print("wrestool -l tavelin.exe:\n" + listing.rstrip())
+        # Type 14 is a group icon; Qt takes the one named IDI_ICON1 as the window icon. Its
+        # entries name the icon images (type 3) by number, with the size each claims.
+        group = self.resource("-t14", "-n", "IDI_ICON1")
+        count = struct.unpack_from("<H", group, 4)[0]
+        images = {}
+        for i in range(count):
+            width, height, _, _, _, _, _, number = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+            image = self.resource("-t3", "-n", str(number))
+            self.assertEqual(image[:8], b"\x89PNG\r\n\x1a\n", "icon image %d" % number)
+            # What the image holds must be what the entry claims (0 stands for 256).
+            self.assertEqual(struct.unpack_from(">II", image, 16), (width or 256, height or 256))
+            images[width or 256] = image
+        print("IDI_ICON1 holds %s px" % sorted(images))
+        self.assertEqual(set(images), ICON_SIZES)
+        if ICON_PNG:
+            with open(ICON_PNG, "wb") as f:
+                f.write(images[256])
+            print("the 256 px icon: %s" % ICON_PNG)
+
+        version_resource = self.resource("-t16")
+        strings = {key: version_string(version_resource, key)
+                   for key in ("ProductName", "FileDescription", "ProductVersion", "FileVersion")}
+        print("version resource: file version %s, %s"
+              % (fixed_file_version(version_resource), strings))
+        self.assertTrue(VERSION, "TAVELIN_WIN_VERSION is not set")
+        self.assertEqual(fixed_file_version(version_resource), VERSION)
+        self.assertEqual(strings["ProductVersion"], VERSION)
+        self.assertEqual(strings["FileVersion"], VERSION)
+        self.assertEqual(strings["ProductName"], "tavelin")
+        self.assertIn("fox girl", strings["FileDescription"])
+
+
+def visible_windows_described():
+    """Every visible window on the desktop, as {window: (WM_CLASS, WM_NAME, geometry)}."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
+                           capture_output=True, text=True).stdout.split()
+    described = {}
+    for window in found:
+        props = subprocess.run(["xprop", "-id", window, "WM_CLASS", "WM_NAME"],
+                               capture_output=True, text=True).stdout.strip().splitlines()
+        values = [p.split("=", 1)[1].strip() if "=" in p else "" for p in props]
+        described[window] = (values[0], values[1], pd.window_geometry(window))
+    return described
+
+
+@unittest.skipUnless(ZIP, "TAVELIN_WIN_ZIP names no zip")
+class ShellStartTest(unittest.TestCase):
+    def test_started_by_the_shell_she_comes_without_a_console(self):
+        unpacked = tempfile.mkdtemp(prefix="tavelin-win-")
+        prefix = WinePrefix()
+        try:
+            folder = unpack_program(unpacked)
+            before = visible_windows_described()
+            # As Explorer starts a program: through the shell's ShellExecute, in its own folder,
+            # with no console to inherit; a console program gets a console window of its own.
+            with ShellStartedPet(prefix, folder) as pet:
+                # `start` returns at once: her window is found by its class.
+                time.sleep(3.0)  # a console window, if any, comes before hers
+                new = {w: d for w, d in visible_windows_described().items() if w not in before}
+                print("windows that came with her: %s" % new)
+                if SHELL_SCREENSHOT:
+                    pd.screenshot(save_as=SHELL_SCREENSHOT)
+                # Wine keeps a 1x1 window of its own at (-1, -1) for each process.
+                others = {w: d for w, d in new.items()
+                          if d[0] != '"tavelin.exe", "tavelin.exe"' and d[2][2:] != (1, 1)}
+                self.assertEqual(others, {}, "windows beside hers")
+                self.assertIn(pet.window, new)
+        finally:
+            prefix.close()
+            shutil.rmtree(unpacked, ignore_errors=True)
 
 
 @unittest.skipUnless(ZIP, "TAVELIN_WIN_ZIP names no zip")
@@ -275,7 +438,8 @@ class HighDpiTest(unittest.TestCase):
 
 
 def read_shortcut(path):
-    """The target and working folder of a Windows shell link (.lnk), as Windows paths."""
+    """The target, working folder and icon file of a Windows shell link (.lnk), as Windows
+    paths."""
     with open(path, "rb") as f:
         data = f.read()
     flags = struct.unpack_from("<I", data, 20)[0]
@@ -300,7 +464,22 @@ def read_shortcut(path):
             # Wine counts the terminating NUL in; Windows does not.
             strings[name] = raw.decode("utf-16-le" if unicode else "latin-1").rstrip("\0")
             pos += 2 + count * width
-    return target, strings.get("workdir")
+    return target, strings.get("workdir"), strings.get("icon")
+
+
+UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\tavelin"
+
+
+def uninstall(prefix, folder):
+    """Runs the folder's uninstaller silently and waits for it: it runs on from a copy of itself
+    in the temp folder, and is done when its own Uninstall.exe is gone."""
+    uninstaller = os.path.join(folder, "Uninstall.exe")
+    prefix.run(["wine", uninstaller, "/S"])
+    gone = pd.wait_until(lambda: not os.path.exists(uninstaller), 60, interval=0.5)
+    if not gone:
+        raise AssertionError("the uninstaller did not finish: %s is still there" % uninstaller)
+    # Uninstall.exe goes before the folders: give the copy a moment to end.
+    prefix.run(["wineserver", "--wait"], check=False)
 
 
 @unittest.skipUnless(SETUP, "TAVELIN_WIN_SETUP names no installer")
@@ -321,28 +500,67 @@ class InstallerTest(unittest.TestCase):
                                     "Start Menu", "Programs")
             menu = os.path.join(programs, "tavelin.lnk")
             self.assertTrue(os.path.isfile(menu), "no Start-menu shortcut")
-            target, workdir = read_shortcut(menu)
+            target, workdir, icon = read_shortcut(menu)
             windows_folder = r"C:\users\%s\AppData\Local\Programs\tavelin" % os.path.basename(user)
-            print("Start-menu shortcut: target %s, working folder %s" % (target, workdir))
+            print("Start-menu shortcut: target %s, working folder %s, icon %s"
+                  % (target, workdir, icon))
             self.assertEqual(target.lower(), (windows_folder + r"\tavelin.exe").lower())
             self.assertEqual(workdir.lower(), windows_folder.lower())
+            self.assertEqual((icon or "").lower(), (windows_folder + r"\tavelin.exe").lower())
             # Windows' names are case-insensitive: Wine's folder is "StartUp".
             startup_folder = next((os.path.join(programs, d) for d in os.listdir(programs)
                                    if d.lower() == "startup"), os.path.join(programs, "Startup"))
             startup_link = os.path.join(startup_folder, "tavelin.lnk")
             self.assertEqual(os.path.isfile(startup_link), startup)
             if startup:
-                target, workdir = read_shortcut(startup_link)
+                target, workdir, _ = read_shortcut(startup_link)
                 self.assertEqual(workdir.lower(), windows_folder.lower())
 
-            prefix.run(["wine", os.path.join(installed, "Uninstall.exe"), "/S"])
-            # The uninstaller runs on from a copy of itself in the temp folder.
-            gone = pd.wait_until(lambda: not os.path.exists(installed), 60, interval=0.5)
-            self.assertTrue(gone, "the program's folder is left after uninstalling")
+            entry = prefix.registry_values("HKCU\\" + UNINSTALL_KEY)
+            print("uninstall entry: %s" % entry)
+            self.assertEqual(entry.get("DisplayIcon", "").lower(),
+                             (windows_folder + r"\tavelin.exe").lower())
+            self.assertEqual(entry.get("DisplayVersion"), VERSION)
+            # In KiB: the shipped folder is some tens of megabytes.
+            self.assertGreater(int(entry.get("EstimatedSize", "0"), 16), 10 * 1024)
+
+            uninstall(prefix, installed)
+            self.assertFalse(os.path.exists(installed), "the program's folder is left")
             self.assertFalse(os.path.exists(menu))
             self.assertFalse(os.path.exists(startup_link))
             leftovers = [p for p in glob.glob(os.path.join(user, "**", "*tavelin*"), recursive=True)]
             self.assertEqual(leftovers, [], "left after uninstalling")
+            self.assertEqual(prefix.registry_values("HKCU\\" + UNINSTALL_KEY), {})
+        finally:
+            prefix.close()
+
+    def test_a_folder_of_the_users_keeps_their_files(self):
+        prefix = WinePrefix()
+        try:
+            keep = os.path.join(prefix.folder, "drive_c", "keep")
+            users_files = {"notes.txt": b"my notes\r\n", os.path.join("saves", "slot1.sav"): b"\1\2\3",
+                           os.path.join("image", "mine.gif"): b"GIF89a mine"}
+            for name, data in users_files.items():
+                os.makedirs(os.path.dirname(os.path.join(keep, name)), exist_ok=True)
+                with open(os.path.join(keep, name), "wb") as f:
+                    f.write(data)
+            # /D= must come last and takes the rest of the line, spaces and all.
+            prefix.run(["wine", SETUP, "/S", r"/D=C:\keep"])
+            self.assertTrue(os.path.isfile(os.path.join(keep, "tavelin.exe")), "not installed")
+            self.assertTrue(os.path.isfile(os.path.join(keep, "image", "main.gif")))
+
+            uninstall(prefix, keep)
+            left = sorted(os.path.relpath(os.path.join(d, f), keep)
+                          for d, _, files in os.walk(keep) for f in files)
+            left_folders = sorted(os.path.relpath(os.path.join(d, sub), keep)
+                                  for d, subs, _ in os.walk(keep) for sub in subs)
+            print("left in C:\\keep after uninstalling: files %s, folders %s" % (left, left_folders))
+            self.assertEqual(left, sorted(users_files))
+            for name, data in users_files.items():
+                with open(os.path.join(keep, name), "rb") as f:
+                    self.assertEqual(f.read(), data, name)
+            # The program's folders that held only its files are gone; image/ holds the user's.
+            self.assertEqual(left_folders, ["image", "saves"])
         finally:
             prefix.close()
 
