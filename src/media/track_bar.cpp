@@ -2,6 +2,7 @@
 #include "media/clip_categories.h"
 #include "media/track_repeat.h"
 #include "platform/asset_paths.h"
+#include "platform/asset_picture.h"
 #include "window/TavelinMain.h"
 #include "window/style.h"
 
@@ -72,9 +73,9 @@ void pet_init::createTrackBar()
                                 music_menu_hide, music_exit_button})
         connect(button, &QPushButton::clicked, this, &pet_init::music_about);
 
-    music_start_button->setIcon(QIcon(assetFilePath(QStringLiteral("image/play.png"))));
-    music_puase_button->setIcon(QIcon(assetFilePath(QStringLiteral("image/pause.png"))));
-    music_stop_button->setIcon(QIcon(assetFilePath(QStringLiteral("image/stop.png"))));
+    music_start_button->setIcon(QIcon(readAssetPicture(QStringLiteral("image/play.png"))));
+    music_puase_button->setIcon(QIcon(readAssetPicture(QStringLiteral("image/pause.png"))));
+    music_stop_button->setIcon(QIcon(readAssetPicture(QStringLiteral("image/stop.png"))));
 
     for (QPushButton *button : {music_start_button, music_puase_button, music_stop_button,
                                 music_menu_hide, music_exit_button})

@@ -1,10 +1,13 @@
-// Regular files on POSIX systems: open(O_NONBLOCK) and fstat, so a FIFO opens at once and is
-// refused, and read(2) in a loop bounded by the bytes read.
+// Regular files on POSIX systems: only a path that stat() calls a regular file is opened, so no
+// device is ever opened (opening some has effects of its own); O_NONBLOCK keeps a FIFO swapped in
+// after that from blocking the open, fstat() of the handle decides, and read(2) goes in a loop
+// bounded by the bytes read.
 #include "platform/regular_file.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,11 @@ FileStamp stampOf(const struct stat &status)
         return FileStamp();
     return {qint64(status.st_size),
             qint64(status.st_mtim.tv_sec) * 1000000000 + qint64(status.st_mtim.tv_nsec)};
+}
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 class Descriptor
@@ -36,27 +44,45 @@ public:
     const int fd;
 };
 
+// An open descriptor of a regular file with its stamp, or -1 with the reason.
+int openRegular(const QString &path, FileStamp &stamp, QString &failure)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status
+    {
+    };
+    if (::stat(name.constData(), &status) != 0) {
+        failure = lastError();
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        failure = QStringLiteral("not a regular file");
+        return -1;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        failure = lastError();
+        return -1;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        failure = QStringLiteral("not a regular file");
+        return -1;
+    }
+    // A regular file never blocks; reads go on as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    stamp = stampOf(status);
+    return fd;
+}
+
 } // namespace
 
 RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
 {
     RegularFileContents contents;
-    const QByteArray name = QFile::encodeName(path);
-    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status
-    {
-    };
-    if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
-        contents.failure = QStringLiteral("missing");
+    const Descriptor file(openRegular(path, contents.stamp, contents.failure));
+    if (file.fd < 0)
         return contents;
-    }
-    contents.stamp = stampOf(status);
-    if (!contents.stamp.exists()) {
-        contents.failure = QStringLiteral("not a regular file");
-        return contents;
-    }
-    // A regular file never blocks; reads go on as usual.
-    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
     constexpr qint64 chunk = 64 * 1024;
     for (;;) {
         const qint64 room = qMin(chunk, maxBytes + 1 - contents.bytes.size());
@@ -69,7 +95,7 @@ RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
         }
         contents.bytes.resize(at + int(qMax<ssize_t>(got, 0)));
         if (got < 0) {
-            contents.failure = QStringLiteral("not readable");
+            contents.failure = lastError();
             break;
         }
         if (contents.bytes.size() > maxBytes) {
@@ -82,6 +108,13 @@ RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
     if (!contents.isRead())
         contents.bytes.clear();
     return contents;
+}
+
+bool isRegularFile(const QString &path)
+{
+    FileStamp stamp;
+    QString failure;
+    return Descriptor(openRegular(path, stamp, failure)).fd >= 0;
 }
 
 FileStamp regularFileStamp(const QString &path)

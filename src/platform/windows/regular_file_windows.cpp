@@ -1,9 +1,14 @@
 // Regular files on Windows: CreateFile, then GetFileType and the handle's attributes, so a pipe,
-// a device or a folder is refused; the file is shared for reading, writing and deleting, so the
-// user can replace or rename it meanwhile, and ReadFile goes in a loop bounded by the bytes read.
+// a device (NUL, CON, COM1) or a folder is refused; the file is shared for reading, writing and
+// deleting, so the user can replace or rename it meanwhile, and ReadFile goes in a loop bounded by
+// the bytes read.
+#include <windows.h>
+
 #include "platform/regular_file.h"
 
-#include <windows.h>
+#include <QDir>
+
+#include <string>
 
 namespace {
 
@@ -21,6 +26,16 @@ FileStamp stampOf(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const FILETIM
     return {(qint64(sizeHigh) << 32) | sizeLow, nsecSinceEpoch(written)};
 }
 
+QString lastError()
+{
+    return QStringLiteral("Windows error %1").arg(::GetLastError());
+}
+
+std::wstring nativeName(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
 class Handle
 {
 public:
@@ -31,37 +46,45 @@ public:
     ~Handle()
     {
         if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
+            ::CloseHandle(handle);
     }
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
     const HANDLE handle;
 };
 
+// A handle of a file on disk with its stamp, or INVALID_HANDLE_VALUE with the reason. A folder
+// does not open without FILE_FLAG_BACKUP_SEMANTICS; a device name or a pipe opens as a handle
+// that GetFileType does not call a disk file.
+HANDLE openRegular(const QString &path, FileStamp &stamp, QString &failure)
+{
+    const HANDLE file = ::CreateFileW(nativeName(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        failure = lastError();
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &information))
+        stamp = stampOf(information.dwFileAttributes, information.nFileSizeHigh,
+                        information.nFileSizeLow, information.ftLastWriteTime);
+    if (!stamp.exists()) {
+        ::CloseHandle(file);
+        failure = QStringLiteral("not a regular file");
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
 } // namespace
 
 RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
 {
     RegularFileContents contents;
-    const Handle file(CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (file.handle == INVALID_HANDLE_VALUE) {
-        contents.failure = QStringLiteral("missing");
+    const Handle file(openRegular(path, contents.stamp, contents.failure));
+    if (file.handle == INVALID_HANDLE_VALUE)
         return contents;
-    }
-    if (GetFileType(file.handle) != FILE_TYPE_DISK
-        || !GetFileInformationByHandle(file.handle, &information)) {
-        contents.failure = QStringLiteral("not a regular file");
-        return contents;
-    }
-    contents.stamp = stampOf(information.dwFileAttributes, information.nFileSizeHigh,
-                             information.nFileSizeLow, information.ftLastWriteTime);
-    if (!contents.stamp.exists()) {
-        contents.failure = QStringLiteral("not a regular file");
-        return contents;
-    }
     constexpr qint64 chunk = 64 * 1024;
     for (;;) {
         const qint64 room = qMin(chunk, maxBytes + 1 - contents.bytes.size());
@@ -69,10 +92,10 @@ RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
         contents.bytes.resize(at + int(room));
         DWORD got = 0;
         const bool read
-                = ReadFile(file.handle, contents.bytes.data() + at, DWORD(room), &got, nullptr);
+                = ::ReadFile(file.handle, contents.bytes.data() + at, DWORD(room), &got, nullptr);
         contents.bytes.resize(at + int(got));
         if (!read) {
-            contents.failure = QStringLiteral("not readable");
+            contents.failure = lastError();
             break;
         }
         if (contents.bytes.size() > maxBytes) {
@@ -87,11 +110,17 @@ RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
     return contents;
 }
 
+bool isRegularFile(const QString &path)
+{
+    FileStamp stamp;
+    QString failure;
+    return Handle(openRegular(path, stamp, failure)).handle != INVALID_HANDLE_VALUE;
+}
+
 FileStamp regularFileStamp(const QString &path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};
-    if (!GetFileAttributesExW(reinterpret_cast<const wchar_t *>(path.utf16()),
-                              GetFileExInfoStandard, &data))
+    if (!::GetFileAttributesExW(nativeName(path).c_str(), GetFileExInfoStandard, &data))
         return FileStamp();
     return stampOf(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
                    data.ftLastWriteTime);
