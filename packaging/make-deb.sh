@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package to ship, as Debian builds its own: in a tree of its own without the
+# Builds the Debian packages to ship, tavelin and tavelin-data (the demo pack, the same for every
+# architecture), as Debian builds its own: in a tree of its own without the
 # tests, with the compiler and linker flags of dpkg-buildflags (hardening among them), the program
-# stripped; then checks it with lintian, which fails the script on any error or warning, and
-# prints every tag down to the pedantic ones. The package is BUILD/tavelin_VERSION_ARCH.deb.
+# stripped; then checks them with lintian, which fails the script on any error or warning, and
+# prints every tag down to the pedantic ones. The packages are BUILD/tavelin_VERSION_ARCH.deb and
+# BUILD/tavelin-data_VERSION_all.deb; the script prints their paths last.
 #   packaging/make-deb.sh [BUILD]        BUILD is build/deb unless given
 #   TAVELIN_PACKAGE_MAINTAINER="Name <address>" sets the Maintainer (see packaging/CMakeLists.txt)
 set -euo pipefail
@@ -24,12 +26,12 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "${maintainer[@]}" >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target tavelin tavelin_install_files
-rm -f "$build"/tavelin_*.deb
+rm -f "$build"/tavelin_*.deb "$build"/tavelin-data_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-package=$(ls "$build"/tavelin_*.deb)
+packages=("$build"/tavelin_*.deb "$build"/tavelin-data_*.deb)
 
-echo "lintian --pedantic --display-info --display-experimental $package"
+echo "lintian --pedantic --display-info --display-experimental ${packages[*]}"
 # Root is how CI and the package checks run; lintian only warns that it would rather not be.
-lintian --pedantic --display-info --display-experimental --fail-on error,warning "$package" \
+lintian --pedantic --display-info --display-experimental --fail-on error,warning "${packages[@]}" \
     2> >(grep -v '^running with root privileges is not recommended!$' >&2)
-echo "$package"
+printf '%s\n' "${packages[@]}"

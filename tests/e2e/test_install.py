@@ -2,14 +2,13 @@
 command, the program, the demo pack, icons, a launcher, AppStream metadata and a manual page; the
 command starts her in the folder it is started in when that folder holds her assets and in the
 demo pack otherwise; the uninstall target takes away exactly what the install made; CPack makes
-a .deb of the same without touching the install's manifest."""
+the packages tavelin and tavelin-data of the same without touching the install's manifest."""
 
 import configparser
 import glob
 import gzip
 import os
 import shlex
-import shutil
 import subprocess
 import tempfile
 import unittest
@@ -148,10 +147,9 @@ class InstallAndUninstallTest(unittest.TestCase):
             self.assertIn("bin/tavelin", files_and_folders(prefix))
             with open(manifest, "rb") as f:
                 installed = f.read()
-            # CPack installs with the same rules into its own staging folder.
+            # CPack installs with the same rules into its own staging folders.
             with tempfile.TemporaryDirectory(prefix="tavelin-deb-") as out:
-                subprocess.run([CPACK, "-G", "DEB", "-B", out], cwd=BUILD, check=True,
-                               capture_output=True)
+                make_debian_packages(out)
             with open(manifest, "rb") as f:
                 self.assertEqual(f.read(), installed, "CPack overwrote the install's manifest")
             subprocess.run([CMAKE, "--build", BUILD, "--target", "uninstall"], check=True,
@@ -159,45 +157,68 @@ class InstallAndUninstallTest(unittest.TestCase):
             self.assertEqual(files_and_folders(top), before)
 
 
+def make_debian_packages(out):
+    """CPack's packages of the build tree, by package name."""
+    subprocess.run([CPACK, "-G", "DEB", "-B", out], cwd=BUILD, check=True, capture_output=True)
+    packages = {}
+    for package in glob.glob(os.path.join(out, "*.deb")):
+        name = subprocess.run(["dpkg-deb", "-f", package, "Package"], check=True,
+                              capture_output=True, text=True).stdout.strip()
+        packages[name] = package
+    return packages
+
+
+def field(package, name):
+    return subprocess.run(["dpkg-deb", "-f", package, name], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
 class DebianPackageTest(unittest.TestCase):
-    def test_cpack_makes_a_debian_package(self):
+    def test_cpack_makes_the_program_and_its_data_packages(self):
         with tempfile.TemporaryDirectory(prefix="tavelin-deb-") as out:
-            subprocess.run([CPACK, "-G", "DEB", "-B", out], cwd=BUILD, check=True,
-                           capture_output=True)
-            [package] = glob.glob(os.path.join(out, "*.deb"))
-            tree = os.path.join(out, "tree")
-            subprocess.run(["dpkg-deb", "-x", package, tree], check=True)
-            fields = subprocess.run(["dpkg-deb", "-f", package], check=True,
-                                    capture_output=True, text=True).stdout
-            for line in ("Section: x11", "Recommends: pulseaudio | pipewire-pulse"):
-                self.assertIn(line + "\n", fields)
-            self.assertIn("libqt5multimedia5-plugins", fields)
-            for path in ("usr/bin/tavelin", "usr/libexec/tavelin/tavelin",
-                         "usr/share/tavelin/image/main.gif", "usr/share/tavelin/music/welcome.mp3",
-                         "usr/share/man/man6/tavelin.6.gz",
-                         "usr/share/icons/hicolor/16x16/apps/tavelin.png"):
-                self.assertTrue(os.path.isfile(os.path.join(tree, path)), path)
-            with open(os.path.join(tree, "usr/share/applications/tavelin.desktop"),
+            packages = make_debian_packages(out)
+            self.assertEqual(sorted(packages), ["tavelin", "tavelin-data"])
+            program, data = packages["tavelin"], packages["tavelin-data"]
+            version = field(program, "Version")
+            self.assertEqual(field(program, "Section"), "x11")
+            self.assertEqual(field(program, "Recommends"), "pulseaudio | pipewire-pulse")
+            depends = field(program, "Depends")
+            self.assertIn("tavelin-data (= %s)" % version, depends)
+            self.assertIn("libqt5multimedia5-plugins", depends)
+            self.assertEqual(field(data, "Architecture"), "all")
+            self.assertEqual(field(data, "Version"), version)
+
+            expected = {program: ("usr/bin/tavelin", "usr/libexec/tavelin/tavelin",
+                                  "usr/share/man/man6/tavelin.6.gz",
+                                  "usr/share/icons/hicolor/16x16/apps/tavelin.png"),
+                        data: ("usr/share/tavelin/image/main.gif",
+                               "usr/share/tavelin/music/welcome.mp3")}
+            for package, paths in expected.items():
+                name = field(package, "Package")
+                tree = os.path.join(out, name)
+                subprocess.run(["dpkg-deb", "-x", package, tree], check=True)
+                for path in paths:
+                    self.assertTrue(os.path.isfile(os.path.join(tree, path)), path)
+                self.check_documents(os.path.join(tree, "usr/share/doc", name), version)
+            with open(os.path.join(out, "tavelin/usr/share/applications/tavelin.desktop"),
                       encoding="utf-8") as f:
                 self.assertIn("Path=/usr/share/tavelin\n", f.read())
 
-            doc = os.path.join(tree, "usr/share/doc/tavelin")
-            with open(os.path.join(doc, "copyright"), encoding="utf-8") as f:
-                copyright = f.read()
-            self.assertTrue(copyright.startswith(
-                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
-            self.assertIn("\nLicense: Expat\n", copyright)
-            with gzip.open(os.path.join(doc, "changelog.gz"), "rt", encoding="utf-8") as f:
-                changelog = f.read()
-            version = subprocess.run(["dpkg-deb", "-f", package, "Version"], check=True,
-                                     capture_output=True, text=True).stdout.strip()
-            self.assertTrue(changelog.startswith("tavelin (%s) unstable; urgency=medium\n"
-                                                 % version), changelog)
-            # dpkg's own parser reads it as a Debian changelog.
-            parsed = subprocess.run(["dpkg-parsechangelog", "-l", "-", "-S", "Version"],
-                                    input=changelog, check=True, capture_output=True,
-                                    text=True).stdout.strip()
-            self.assertEqual(parsed, version)
+    def check_documents(self, doc, version):
+        with open(os.path.join(doc, "copyright"), encoding="utf-8") as f:
+            copyright = f.read()
+        self.assertTrue(copyright.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertIn("\nLicense: Expat\n", copyright)
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt", encoding="utf-8") as f:
+            changelog = f.read()
+        self.assertTrue(changelog.startswith("tavelin (%s) unstable; urgency=medium\n" % version),
+                        changelog)
+        # dpkg's own parser reads it as a Debian changelog.
+        parsed = subprocess.run(["dpkg-parsechangelog", "-l", "-", "-S", "Version"],
+                                input=changelog, check=True, capture_output=True,
+                                text=True).stdout.strip()
+        self.assertEqual(parsed, version)
 
 
 if __name__ == "__main__":
