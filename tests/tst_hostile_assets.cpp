@@ -46,11 +46,12 @@ bool writeAll(const QString &path, const QByteArray &bytes)
             && file.write(bytes) == bytes.size();
 }
 
-// A GIF whose header claims a 65535x65535 canvas, holding one 1x1 frame.
+// A GIF whose header claims a 16000x16000 canvas, holding one 1x1 frame: Qt's reader accepts it
+// (it refuses 65535x65535 itself) and would decode it into 1 GB.
 QByteArray hugeCanvasGif()
 {
     QByteArray gif("GIF89a");
-    gif += QByteArray::fromHex("ffffffff800000");
+    gif += QByteArray::fromHex("803e803e800000");
     gif += QByteArray::fromHex("000000ffffff");
     gif += QByteArray::fromHex("2c000000000100010000");
     gif += QByteArray::fromHex("0202440100");

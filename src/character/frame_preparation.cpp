@@ -49,6 +49,26 @@ void FramePreparation::add(std::shared_ptr<FrameStore> store, Keep keep)
         turn.start();
 }
 
+void FramePreparation::keepWithinBudget(const std::shared_ptr<FrameStore> &store)
+{
+    if (store)
+        store->setKeepBudget(sharedBudget);
+}
+
+void FramePreparation::finishInTurns(std::shared_ptr<FrameStore> store)
+{
+    if (!store || store->isComplete() || !store->isReadable())
+        return;
+    const bool pendingAlready = std::any_of(pending.begin(), pending.end(), [&](const Task &task) {
+        return task.store == store && !task.firstFrameOnly;
+    });
+    if (pendingAlready)
+        return;
+    pending.append({std::move(store), Keep::WhileItFits, false});
+    if (begun)
+        turn.start();
+}
+
 void FramePreparation::beginAfterFirstPaintOf(QWidget *widget)
 {
     paintWatch = new EventHook(this, [this](QEvent *event) {

@@ -11,12 +11,14 @@ class KeepBudget;
 class QWidget;
 
 // Decodes the movies' frames from the event loop, one frame a turn, so that start-up does not wait
-// for them: first every movie's first frame (a reaction then appears at once; the movie's decoding
-// then pauses, holding no whole frames until its turn), then the movies that must never decode
-// while they play, whole, then the others while they fit in a budget. A movie beyond the budget
-// keeps its first frame and reads the rest from its file as it plays. Once done, the memory the
-// decoding went through is given back to the system. Each turn decodes one frame, and a frame's
-// canvas is bounded (FrameStore::largestCanvasPixels), so no turn holds the event loop long.
+// for them: first the first frame of each movie added (its decoding then pauses, holding no whole
+// frames until its turn), then the movies that must never decode while they play, whole, then the
+// others while they fit in a budget. Movies that are only kept within the budget decode as they
+// play, and a movie that leaves the label half-decoded is finished in the turns. A movie beyond
+// the budget keeps its first frame and reads the rest from its file as it plays. Once done, the
+// memory the decoding went through is given back to the system. Each turn decodes one frame, and
+// a frame's canvas is bounded (FrameStore::largestCanvasPixels), so no turn holds the event loop
+// long.
 class FramePreparation : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
 
     enum class Keep { Whole, WhileItFits };
     void add(std::shared_ptr<FrameStore> store, Keep keep);
+    // A movie decoded only as it plays, whose frames are kept within the budget.
+    void keepWithinBudget(const std::shared_ptr<FrameStore> &store);
+    // The rest of a movie's frames, decoded in the turns: for a movie that has played in part,
+    // so that it neither holds its decoder meanwhile nor decodes again when next shown.
+    void finishInTurns(std::shared_ptr<FrameStore> store);
     // The turns begin once the widget has painted for the first time (or after half a second
     // without), so the first frame on screen does not wait for them.
     void beginAfterFirstPaintOf(QWidget *widget);

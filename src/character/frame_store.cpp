@@ -410,7 +410,12 @@ void FrameStore::open()
         becomeUnreadable(QStringLiteral("it is no GIF"));
         return;
     }
+    // The counts are read now, so the bytes can go until a frame is asked for: a movie that is
+    // not shown holds nothing of its file.
     decoding = Decoding::Running;
+    readCounts();
+    decoding = Decoding::Paused;
+    source.reset();
 }
 
 void FrameStore::becomeUnreadable(const QString &why)
@@ -457,7 +462,7 @@ std::unique_ptr<BufferedGif> FrameStore::readFileAgain()
 
 void FrameStore::readCounts()
 {
-    // Qt's reader scans the whole file for these, so only when asked, or before it goes.
+    // Qt's reader scans the whole file for these, once.
     open();
     if (countsRead || !source)
         return;
@@ -512,7 +517,6 @@ bool FrameStore::keepsOverBudget() const
 
 void FrameStore::pauseDecoding()
 {
-    readCounts();
     if (decoding != Decoding::Running || frames.isEmpty())
         return;
     decoding = Decoding::Paused;
@@ -646,6 +650,9 @@ bool FrameStore::offersFrame(int n)
     open();
     if (n < 0 || n > frames.size())
         return false;
+    // Qt's reader offered the first frame when the file was checked.
+    if (n == 0 && frames.isEmpty() && decoding == Decoding::Paused)
+        return true;
     const bool fileAsItWas = n < frames.size() ? prepareReadingAgain(n)
                                                : decoding != Decoding::Paused || resumeDecoding();
     // A store that found its file written anew asks the new file.

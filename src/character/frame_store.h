@@ -135,7 +135,7 @@ private:
         NotOpened, // nothing read yet
         Unreadable, // no frame can come: no GIF, over a limit, or a frame that cannot be allocated
         Running, // the reader is at the frame after the last one decoded
-        Paused, // the reader is given back until another frame is decoded
+        Paused, // the reader is given back until another frame is decoded (the first too)
         Complete, // every frame is decoded; the file is not read again
     };
 

@@ -5,8 +5,10 @@ her usual memory, and 退出 still says goodbye and ends with status 0; with and
 compositor."""
 
 import os
+import shutil
 import struct
 import sys
+import time
 import unittest
 
 import petdriver as pd
@@ -116,7 +118,43 @@ def check_reachable(kind):
                     % (kind, pet.stderr())
 
 
+def open_movie_files(pid):
+    """The GIF files the process holds open, as /proc shows them."""
+    fds = "/proc/%d/fd" % pid
+    found = []
+    for fd in os.listdir(fds):
+        try:
+            target = os.readlink(os.path.join(fds, fd))
+        except OSError:
+            continue  # closed meanwhile
+        if target.endswith(".gif"):
+            found.append(target)
+    return found
+
+
 class BrokenMoviesTest(unittest.TestCase):
+    def test_her_movie_files_are_not_held_open(self):
+        """While she runs no GIF of hers is open, so a user can replace or rename them (on
+        Windows too, where an open file can be neither); she goes on and ends as usual."""
+        with pd.asset_folder() as assets:
+            with pd.Pet(assets) as pet:
+                # The greeting's two seconds, in which her movies are decoded.
+                time.sleep(3)
+                self.assertEqual(open_movie_files(pet.proc.pid), [])
+                image = os.path.join(assets, "image")
+                shutil.copyfile(os.path.join(image, "init1.gif"), os.path.join(image, "new.gif"))
+                os.replace(os.path.join(image, "new.gif"), os.path.join(image, "main.gif"))
+                os.rename(os.path.join(image, "ao.gif"), os.path.join(image, "ao-renamed.gif"))
+                x, y = pet.image_label_origin()
+                pd.click(x + 360, y + 300)  # a reaction, whatever spot is there
+                time.sleep(1)
+                self.assertEqual(open_movie_files(pet.proc.pid), [])
+                self.assertTrue(pet.running())
+                pet.open_menu((x + 360, y + 300))
+                pd.key("Up")  # the last entry, 退出
+                pd.key("Return")
+                self.assertEqual(pet.wait(timeout=10), 0)
+
     def test_she_stays_reachable_with_a_compositor(self):
         for kind in KINDS:
             with self.subTest(kind=kind):
