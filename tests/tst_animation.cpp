@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -63,6 +64,7 @@ private slots:
     void cleanup();
 
     void startUpGreets();
+    void greetingCountsFromFirstExposure();
     void tick_data();
     void tick();
     void idleMovieIsNeverStopped();
@@ -103,6 +105,30 @@ void AnimationTest::startUpGreets()
     QCOMPARE(pet.player->media().request().url(), assetUrl("music/welcome.mp3"));
     QCOMPARE(pet.player->volume(), 70);
     QVERIFY(pet.isVisible());
+}
+
+// A window that reaches the screen late (under Wine the media DLLs load in between) still shows
+// the greeting for its whole 2000 ms: the count starts again when she is first on screen.
+void AnimationTest::greetingCountsFromFirstExposure()
+{
+    pet_init &pet = m_fixture.pet();
+    QVERIFY(pet.windowHandle());
+    QVERIFY(!pet.windowHandle()->isExposed());
+    QThread::msleep(700); // the event loop is held up, as by a slow start-up
+    QElapsedTimer sinceExposed;
+    QVERIFY(QTest::qWaitFor([&] { return pet.windowHandle()->isExposed(); }));
+    sinceExposed.start();
+    const int remaining = pet.timer->remainingTime();
+    QCOMPARE(pet.AnimeFlag, 0);
+    QCOMPARE(pet.giflabel->movie(), pet.gif0);
+    QVERIFY2(remaining > 2000 - sinceExposed.elapsed() - 150,
+             qPrintable(QString("%1 ms of the greeting left once on screen").arg(remaining)));
+    // Later exposures change nothing.
+    QTest::qWait(300);
+    pet.hide();
+    pet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pet));
+    QVERIFY(pet.timer->remainingTime() < remaining - 200);
 }
 
 void AnimationTest::tick_data()

@@ -277,6 +277,25 @@ void pet_init::startGreeting()
     timer->start(2000);
 }
 
+void pet_init::countGreetingFromFirstExposure()
+{
+    // The window may reach the screen well after the greeting started: under Wine the players
+    // load the Windows media DLLs in between, over a second. The greeting's 2000 ms count again
+    // from the moment she is first on screen, while nothing has moved the animation on.
+    QWindow *window = windowHandle();
+    if (!window)
+        return;
+    window->installEventFilter(
+            new EventHook(window, [this, window, seen = false](QEvent *event) mutable {
+                if (seen || event->type() != QEvent::Expose || !window->isExposed())
+                    return false;
+                seen = true;
+                if (AnimeFlag == 0 && endflag == 0 && giflabel->movie() == gif0)
+                    timer->start(2000);
+                return false;
+            }));
+}
+
 void pet_init::showNextMovie(QMovie *stopped, QMovie *shown, int nextState, int restartMsec)
 {
     stopped->stop();

@@ -169,6 +169,8 @@ private:
     void createImageLabel();
     void createMovies();
     void startGreeting();
+    // After show(): the greeting's 2000 ms start again when the window is first on screen.
+    void countGreetingFromFirstExposure();
     void createVoicePlayer();
     void createHotSpots();
     void createAlarmButtons();

@@ -43,6 +43,7 @@ void pet_init::initUI()
     setUpContextMenu();
     setUpWindowShape();
     show();
+    countGreetingFromFirstExposure();
 }
 
 void pet_init::createImageLabel()
