@@ -3,6 +3,7 @@
 // written anew between its turns goes on from the new file alone.
 #include "character/frame_preparation.h"
 #include "character/frame_store.h"
+#include "character/keep_budget.h"
 #include "character/stored_gif_format.h"
 #include "gif_writer.h"
 

@@ -1,6 +1,7 @@
 #include "character/frame_preparation.h"
 
 #include "character/frame_store.h"
+#include "character/keep_budget.h"
 #include "platform/free_memory.h"
 #include "support/event_hook.h"
 

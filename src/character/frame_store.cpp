@@ -1,109 +1,25 @@
 #include "character/frame_store.h"
 
-#include "support/banded_region.h"
-
+#include "character/canvas_pool.h"
+#include "character/decoded_frame.h"
+#include "character/frame_patch.h"
+#include "character/keep_budget.h"
+#include "support/gui_thread.h"
 #include "support/log_categories.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QThread>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
+using namespace framepath;
+
 namespace {
-
-// The stores and their canvases are the GUI thread's: movies read them from its event loop.
-void assertGuiThread()
-{
-    Q_ASSERT_X(!QCoreApplication::instance()
-                       || QThread::currentThread() == QCoreApplication::instance()->thread(),
-               "FrameStore", "used outside the GUI thread");
-}
-
-// The canvas Qt's GIF reader decodes every frame into, from the file's first bytes: the logical
-// screen, or where the screen says 0, the first image's right and bottom edges (as its decoder
-// does; it believes every other screen size a GIF can hold). Invalid where the bytes end before
-// that is known.
-QSize gifCanvasSize(const QByteArray &bytes)
-{
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const int size = bytes.size();
-    const auto word = [&](int at) { return at + 1 < size ? data[at] | data[at + 1] << 8 : -1; };
-    if (size < 13 || !bytes.startsWith("GIF"))
-        return QSize();
-    int width = word(6), height = word(8);
-    if (width > 0 && height > 0)
-        return QSize(width, height);
-    int at = 13;
-    if (data[10] & 0x80)
-        at += 3 << ((data[10] & 7) + 1);
-    while (at < size) {
-        const int introducer = data[at];
-        if (introducer == 0x2c) {
-            const int left = word(at + 1), top = word(at + 3);
-            const int frameWidth = word(at + 5), frameHeight = word(at + 7);
-            if (frameHeight < 0)
-                return QSize();
-            return QSize(width > 0 ? width : left + frameWidth,
-                         height > 0 ? height : top + frameHeight);
-        }
-        if (introducer != 0x21 || at + 2 >= size)
-            return QSize();
-        // An extension: its label, then sub-blocks up to an empty one.
-        at += 2;
-        while (at < size && data[at] != 0)
-            at += data[at] + 1;
-        ++at;
-    }
-    return QSize();
-}
-
-constexpr QImage::Format canvasFormat = QImage::Format_ARGB32_Premultiplied;
-
-// A frame as Qt's GIF reader gives it (ARGB32, or RGB32 where the file has no transparent colour)
-// in the canvases' format, converted here rather than by QImage::convertToFormat: Qt splits the
-// conversion of an image this large over its thread pool, whose threads, woken for each frame
-// decoded, then linger for half a minute and end, which costs more than the conversion.
-QImage inCanvasFormat(const QImage &image)
-{
-    switch (image.format()) {
-    case canvasFormat:
-        return image;
-    case QImage::Format_RGB32: {
-        // Stored as 0xffRRGGBB: already premultiplied.
-        QImage converted = image.copy();
-        if (!converted.isNull())
-            converted.reinterpretAsFormat(canvasFormat);
-        return converted;
-    }
-    case QImage::Format_ARGB32: {
-        QImage converted(image.size(), canvasFormat);
-        if (converted.isNull())
-            return converted;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto *source = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            auto *target = reinterpret_cast<QRgb *>(converted.scanLine(y));
-            // A GIF's pixels are clear or opaque.
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb pixel = source[x];
-                const uint alpha = qAlpha(pixel);
-                target[x] = alpha == 255 ? pixel : alpha == 0 ? 0u : qPremultiply(pixel);
-            }
-        }
-        return converted;
-    }
-    default:
-        return image.convertToFormat(canvasFormat);
-    }
-}
 
 // A walk through this many stored frames costs less than copying a whole canvas first.
 constexpr int longestWalk = 4;
@@ -112,56 +28,9 @@ constexpr int longestWalk = 4;
 // whole: composing it would cost about what copying the whole frame does.
 constexpr double wholeFrameShare = 0.25;
 
-// The canvases frames are composed on, shared by all stores. A canvas that only this list
-// refers to is free; one that a movie's current pixmap still shares is kept as it is, so a
-// frame that is still shown never changes under it. Only one movie plays at a time, so
-// two canvases serve it: one shown, one being composed.
-struct Canvas
-{
-    QImage image;
-    const void *owner; // the store whose frame it holds
-    int frame;
-};
-
-std::vector<Canvas> &canvases()
-{
-    assertGuiThread();
-    static std::vector<Canvas> pool;
-    return pool;
-}
-
-bool isFree(const Canvas &canvas)
-{
-    return canvas.image.isDetached();
-}
-
-// Gives back free canvases beyond one spare, keeping `inUse`.
-void trimCanvases(const QImage &inUse)
-{
-    auto &pool = canvases();
-    bool spareKept = false;
-    for (auto it = pool.begin(); it != pool.end();) {
-        const bool spare = isFree(*it) && it->image.constBits() != inUse.constBits();
-        if (spare && spareKept) {
-            it = pool.erase(it);
-            continue;
-        }
-        spareKept = spareKept || spare;
-        ++it;
-    }
-}
-
-// Gives up the canvases of a store that hold its frames from `fromFrame` on.
-void forgetCanvasesOf(const void *owner, int fromFrame)
-{
-    auto &pool = canvases();
-    for (auto it = pool.begin(); it != pool.end();)
-        it = it->owner == owner && it->frame >= fromFrame ? pool.erase(it) : it + 1;
-}
-
 QHash<QString, std::weak_ptr<FrameStore>> &liveStores()
 {
-    assertGuiThread();
+    assertGuiThread("the frame stores");
     static QHash<QString, std::weak_ptr<FrameStore>> stores;
     return stores;
 }
@@ -169,160 +38,6 @@ QHash<QString, std::weak_ptr<FrameStore>> &liveStores()
 QString storeKey(const QString &path)
 {
     return QFileInfo(path).absoluteFilePath();
-}
-
-// Where a frame changes is repainted in bands of this many lines, each as a few runs across it
-// that cover every change in the band: every rectangle costs the window a clear, a copy and a
-// rectangle sent, so a frame's changes stay a few dozen rectangles, close around what changed.
-constexpr int bandLines = 32;
-// Runs this close together in a band are repainted as one: repainting a few pixels that stayed
-// costs less than another rectangle.
-constexpr int runGap = 32;
-// A band with more runs than this, as a dithered edge gives, is repainted from its first change
-// to its last.
-constexpr size_t mostRunsPerBand = 4;
-
-// Adds the run [left, right] to runs kept sorted and apart by more than runGap.
-void addRun(std::vector<std::pair<int, int>> &runs, int left, int right)
-{
-    auto at = std::lower_bound(runs.begin(), runs.end(), std::make_pair(left, right));
-    at = runs.insert(at, {left, right});
-    // Joined with its neighbours where they come within runGap of it.
-    if (at != runs.begin() && left - std::prev(at)->second <= runGap) {
-        std::prev(at)->second = std::max(std::prev(at)->second, at->second);
-        at = std::prev(runs.erase(at));
-    }
-    while (std::next(at) != runs.end() && std::next(at)->first - at->second <= runGap) {
-        at->second = std::max(at->second, std::next(at)->second);
-        runs.erase(std::next(at));
-    }
-}
-
-// Where two frames of one size differ: the pixels, as bands of runs that cover them (see
-// bandLines), their bounds, and how many pixels differ. `before` may be null for an empty
-// (clear) canvas.
-struct FrameDifference
-{
-    QRegion pixels;
-    QRect bounds;
-    qint64 count = 0;
-};
-
-FrameDifference differenceBetween(const QImage &before, const QImage &after)
-{
-    const int width = after.width();
-    const std::vector<quint32> clearLine(size_t(qMax(width, 0)), 0u);
-    const size_t lineBytes = size_t(width) * sizeof(quint32);
-    FrameDifference difference;
-    BandedRegionBuilder region;
-    std::vector<std::pair<int, int>> runs; // of the band so far
-    int bandTop = -1, bandBottom = -1; // its first and last changed lines
-    const auto endBand = [&] {
-        if (runs.size() > mostRunsPerBand)
-            runs = {{runs.front().first, runs.back().second}};
-        region.addBand(bandTop, bandBottom, runs);
-        runs.clear();
-        bandTop = -1;
-    };
-    for (int y = 0; y < after.height(); ++y) {
-        if (bandTop >= 0 && y / bandLines != bandTop / bandLines)
-            endBand();
-        const quint32 *a = before.isNull()
-                ? clearLine.data()
-                : reinterpret_cast<const quint32 *>(before.constScanLine(y));
-        const auto *b = reinterpret_cast<const quint32 *>(after.constScanLine(y));
-        if (std::memcmp(a, b, lineBytes) == 0)
-            continue;
-        for (int x = 0; x < width;) {
-            if (a[x] == b[x]) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < width && a[x] != b[x])
-                ++x;
-            difference.count += x - start;
-            addRun(runs, start, x - 1);
-        }
-        if (bandTop < 0)
-            bandTop = y;
-        bandBottom = y;
-    }
-    if (bandTop >= 0)
-        endBand();
-    difference.pixels = region.region();
-    difference.bounds = difference.pixels.boundingRect();
-    return difference;
-}
-
-// The frame's pixels over `rect`, in indexed colour when they hold 256 colours or fewer; a null
-// image for a rectangle that is not empty where the patch cannot be allocated.
-QImage encodePatch(const QImage &frame, const QRect &rect)
-{
-    if (rect.isEmpty())
-        return QImage();
-    QImage indexed(rect.size(), QImage::Format_Indexed8);
-    if (indexed.isNull())
-        return indexed;
-    QVector<QRgb> table;
-    table.reserve(256);
-    // Open addressing over the colours seen; GIF frames repeat colours in runs, so the last one
-    // is checked first.
-    constexpr int slotCount = 1024;
-    std::array<quint32, slotCount> keys {};
-    std::array<int, slotCount> values;
-    values.fill(-1);
-    quint32 lastColour = 0;
-    int lastIndex = -1;
-    for (int y = 0; y < rect.height(); ++y) {
-        const auto *source = reinterpret_cast<const quint32 *>(frame.constScanLine(rect.top() + y))
-                + rect.left();
-        uchar *target = indexed.scanLine(y);
-        for (int x = 0; x < rect.width(); ++x) {
-            const quint32 colour = source[x];
-            if (colour != lastColour || lastIndex < 0) {
-                int slot = int((colour * 2654435761u) >> 22);
-                while (values[size_t(slot)] >= 0 && keys[size_t(slot)] != colour)
-                    slot = (slot + 1) & (slotCount - 1);
-                if (values[size_t(slot)] < 0) {
-                    if (table.size() == 256)
-                        return frame.copy(rect);
-                    keys[size_t(slot)] = colour;
-                    values[size_t(slot)] = table.size();
-                    table.append(colour);
-                }
-                lastColour = colour;
-                lastIndex = values[size_t(slot)];
-            }
-            target[x] = uchar(lastIndex);
-        }
-    }
-    indexed.setColorTable(table);
-    return indexed;
-}
-
-// Copies pixels onto the canvas at `rect`, from `origin` in them.
-void paste(QImage &canvas, const QRect &rect, const QImage &pixels, const QPoint &origin)
-{
-    if (rect.isEmpty())
-        return;
-    if (pixels.format() == QImage::Format_Indexed8) {
-        const QVector<QRgb> table = pixels.colorTable();
-        for (int y = 0; y < rect.height(); ++y) {
-            const uchar *source = pixels.constScanLine(origin.y() + y) + origin.x();
-            auto *target
-                    = reinterpret_cast<quint32 *>(canvas.scanLine(rect.top() + y)) + rect.left();
-            for (int x = 0; x < rect.width(); ++x)
-                target[x] = table[source[x]];
-        }
-        return;
-    }
-    const size_t lineBytes = size_t(rect.width()) * sizeof(quint32);
-    for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(reinterpret_cast<quint32 *>(canvas.scanLine(rect.top() + y)) + rect.left(),
-                    reinterpret_cast<const quint32 *>(pixels.constScanLine(origin.y() + y))
-                            + origin.x(),
-                    lineBytes);
 }
 
 } // namespace
@@ -342,22 +57,9 @@ public:
     QImageReader reader;
 };
 
-qint64 KeepBudget::keptBytes() const
-{
-    qint64 kept = 0;
-    for (const FrameStore *member : members)
-        kept += member->storedBytes();
-    return kept;
-}
-
-qint64 KeepBudget::roomFor(const FrameStore *store) const
-{
-    return qMax<qint64>(bytes - (keptBytes() - store->storedBytes()), 0);
-}
-
 std::shared_ptr<FrameStore> FrameStore::forFile(const QString &path)
 {
-    assertGuiThread();
+    assertGuiThread("the frame stores");
     const QString key = storeKey(path);
     if (std::shared_ptr<FrameStore> live = find(path))
         return live;
@@ -368,7 +70,7 @@ std::shared_ptr<FrameStore> FrameStore::forFile(const QString &path)
 
 std::shared_ptr<FrameStore> FrameStore::find(const QString &path)
 {
-    assertGuiThread();
+    assertGuiThread("the frame stores");
     const std::shared_ptr<FrameStore> live = liveStores().value(storeKey(path)).lock();
     // A file written anew since is another movie.
     if (live && live->fileIsAsItWas())
@@ -816,10 +518,10 @@ QImage FrameStore::frame(int n)
         const int steps = stepsBetween(canvas.frame, n);
         if (steps < 0 || steps > longestWalk)
             continue;
-        if (isFree(canvas) && steps < fewestSteps) {
+        if (canvas.isFree() && steps < fewestSteps) {
             reused = &canvas;
             fewestSteps = steps;
-        } else if (!isFree(canvas) && steps < nearestSteps) {
+        } else if (!canvas.isFree() && steps < nearestSteps) {
             nearest = &canvas;
             nearestSteps = steps;
         }
@@ -833,7 +535,7 @@ QImage FrameStore::frame(int n)
     }
     Canvas *spare = nullptr;
     for (Canvas &canvas : pool) {
-        if (isFree(canvas) && canvas.image.size() == frames[n].size) {
+        if (canvas.isFree() && canvas.image.size() == frames[n].size) {
             spare = &canvas;
             break;
         }

@@ -8,54 +8,30 @@
 #include <QString>
 #include <QVector>
 
-#include <limits>
 #include <memory>
-#include <vector>
 
 class BufferedGif;
-class FrameStore;
+class KeepBudget;
 
-// What the frames kept by a group of stores may take together. A store in the group gives up its
-// frames after the first (dropFramesAfterFirst) as soon as its kept frames and those the others
-// keep take more, so the group never holds more than this, in whatever order its movies are
-// decoded or played; only first frames, which every store keeps, can take it over.
-class KeepBudget
-{
-public:
-    explicit KeepBudget(qint64 bytes)
-        : bytes(qMax<qint64>(bytes, 0))
-    {
-    }
-    qint64 limit() const { return bytes; }
-    // The bytes the group's stores keep.
-    qint64 keptBytes() const;
-    // What a store of the group may keep: the limit less what the others keep, never below 0.
-    qint64 roomFor(const FrameStore *store) const;
-
-private:
-    friend class FrameStore;
-    const qint64 bytes;
-    std::vector<const FrameStore *> members;
-};
-
-// The frames of one GIF, decoded once by Qt's own GIF reader and kept compactly: each frame as the
-// rectangle that changed since the frame before it, in indexed colour where that rectangle holds
-// 256 colours or fewer. Frame counts, delays, the loop count and where the file stops being
-// readable are kept as Qt's reader reports them, so a movie played from the store plays as the
-// file does. Frames are composed on demand into canvases shared by all stores; a store whose
-// frames were given up (dropFramesAfterFirst) reads those frames from the file again as asked.
+// The store of one GIF file: its frames, decoded once by Qt's own GIF reader and kept compactly
+// (character/frame_patch.h: each frame as what changed since the one before), and where its
+// decoding is (one Decoding state). Frame counts, delays, the loop count and where the file stops
+// being readable are kept as Qt's reader reports them, so a movie played from the store plays as
+// the file does. Frames are composed on demand on the shared canvases (character/canvas_pool.h);
+// a store whose frames were given up (dropFramesAfterFirst) reads those frames from the file
+// again as asked.
 // The file is read whole and closed each time the store reads it: no file stays open, and frames
 // are only ever read again from the file they came from. A store that must read its file again
 // (frames given up, or decoding paused) and finds it written anew forgets every frame and goes on
 // from the new file, so what it gives from then on is the new file's, never a mixture.
 // What it decodes is bounded: a movie whose canvas is larger than largestCanvasPixels, whose file
-// is larger than largestFileBytes, or for which a frame cannot be allocated, is unreadable. GUI
-// thread only.
+// is larger than largestFileBytes, or for which a frame cannot be allocated, is unreadable, and
+// decodeNextFrame decodes one frame a call. GUI thread only (asserted in debug builds).
 class FrameStore
 {
 public:
-    // The live store of a file, shared by every movie of it, or a new one. The file's header is
-    // read at the first question; its frames are decoded as asked (decodeNextFrame, or a frame
+    // The live store of a file, shared by every movie of it, or a new one. The file is read and
+    // checked at the first question; its frames are decoded as asked (decodeNextFrame, or a frame
     // that is needed). Nothing is read here: an image handler is made under the lock of Qt's
     // plugin loader, which a reader opened then would take again.
     static std::shared_ptr<FrameStore> forFile(const QString &path);
