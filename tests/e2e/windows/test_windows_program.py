@@ -16,6 +16,7 @@ of its own in a temporary folder. Sound is recorded with parec from the Linux si
                      shell, and her 256 px icon read back from tavelin.exe (optional)
 """
 
+import array
 import glob
 import os
 import shutil
@@ -41,6 +42,37 @@ ICON_SIZES = {16, 24, 32, 48, 64, 256}
 TALK2 = (360, 541)  # hot spots' centres on the 720x600 label, as in test_reactions_and_tracks
 LAUGH = (360, 312)
 BESIDE_THE_SPOTS = (175, 100)
+
+
+def frange(start, stop, step):
+    values = []
+    while start < stop - 1e-9:
+        values.append(start)
+        start += step
+    return values
+
+
+def pitch_and_rms(samples, start, end):
+    """The pitch (Hz) of a steady tone between start and end seconds, from its rising zero
+    crossings, and its RMS level."""
+    chunk = samples[int(start * pd.RATE):int(end * pd.RATE)]
+    rising = sum(1 for a, b in zip(chunk, chunk[1:]) if a < 0 <= b)
+    rms = (sum(v * v for v in chunk) / max(1, len(chunk))) ** 0.5
+    return rising / (end - start), rms
+
+
+def wav_pitch_and_rms(path):
+    """The same for the middle half second of a 16-bit PCM WAV file's first channel."""
+    import wave
+    with wave.open(path) as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        pcm = array.array("h")
+        pcm.frombytes(w.readframes(w.getnframes()))
+    samples = [v / 32768.0 for v in pcm[0::channels]]
+    middle = len(samples) / rate / 2
+    chunk = samples[int((middle - 0.25) * rate):int((middle + 0.25) * rate)]
+    rising = sum(1 for a, b in zip(chunk, chunk[1:]) if a < 0 <= b)
+    return rising / 0.5, (sum(v * v for v in chunk) / len(chunk)) ** 0.5
 
 
 def winpath(path):
@@ -367,6 +399,37 @@ class ProgramTest(unittest.TestCase):
         self.assertGreater(ended_after, 2.0)
         self.assertTrue(pd.tone_spans(samples, self.assets.tone("byebee")), "no farewell heard")
 
+    def test_greeting_shows_for_two_seconds_once_she_is_on_screen(self):
+        greeting = self.assets.movie_colour("image/init1.gif")
+        idle = self.assets.movie_colour("image/main.gif")
+        with pd.Recorder() as recording, WinePet(self.prefix, self.folder) as pet:
+            mapped_at = time.monotonic() - recording.started_at
+            launched_after = time.monotonic() - pet.started_at
+            centre = on_label(pet, (self.assets.figure_rect[0] + self.assets.figure_rect[2] // 2,
+                                    self.assets.figure_rect[1] + self.assets.figure_rect[3] // 2
+                                    + 100))
+
+            def showing(colour):
+                return lambda: pd.colours_near(pd.colour_at(*centre), colour)
+
+            self.assertTrue(pd.wait_until(showing(greeting), 10), "the greeting did not show")
+            greeting_at = time.monotonic() - recording.started_at
+            self.assertTrue(pd.wait_until(showing(idle), 10, interval=0.02),
+                            "the idle movie did not follow the greeting")
+            idle_at = time.monotonic() - recording.started_at
+            welcome_at = recording.wait_for_tone(self.assets.tone("welcome"), 10)
+        print("window on screen %.2f s after launch; greeting seen for %.2f s; welcome clip "
+              "heard %.2f s after the greeting was first seen"
+              % (launched_after, idle_at - greeting_at, welcome_at - greeting_at
+                 if welcome_at is not None else float("nan")))
+        self.assertLess(greeting_at - mapped_at, 1.0, "the window stayed empty")
+        # The first tick comes 2000 ms after the greeting started; the window shows a moment
+        # after that, and one colour poll takes a few tens of milliseconds.
+        self.assertGreater(idle_at - greeting_at, 1.6)
+        self.assertLess(idle_at - greeting_at, 2.5)
+        self.assertIsNotNone(welcome_at, "the welcome clip was not heard")
+        self.assertLess(abs(welcome_at - greeting_at), 0.8)
+
     def test_alarm_rings_through_playsound_and_cancel_stops_it(self):
         with pd.Recorder() as welcome, WinePet(self.prefix, self.folder) as pet:
             self.assertIsNotNone(welcome.wait_for_tone(self.assets.tone("welcome"), 30))
@@ -385,6 +448,7 @@ class ProgramTest(unittest.TestCase):
                 pd.click(*panel.start)
                 began = recording.wait_for_tone(self.assets.tone("wendro"), 8)
                 self.assertIsNotNone(began, "the alarm was not heard")
+                time.sleep(1.2)  # of the file's 2 s, to compare what is heard with it
                 cancelled = time.monotonic()
                 pd.click(*panel.cancel)
                 time.sleep(1.5)
@@ -396,6 +460,21 @@ class ProgramTest(unittest.TestCase):
             print("alarm heard %s at level %.3f; stopped %.2f s after 取消"
                   % (spans, level, stopped_after))
             self.assertLess(stopped_after, 0.6)
+            # What is heard is what the file holds: its pitch and its level, all along.
+            file_pitch, file_rms = wav_pitch_and_rms(os.path.join(self.folder, "music",
+                                                                  "wendro.wav"))
+            heard = [pitch_and_rms(samples, t, t + 0.1)
+                     for t in frange(spans[0][0] + 0.1, spans[0][0] + 1.1, 0.1)]
+            print("alarm file: %.0f Hz at rms %.3f; heard: %s" % (
+                file_pitch, file_rms, ", ".join("%.0f Hz/%.3f" % h for h in heard)))
+            # Wine's stream drops out now and then on a busy machine, which a tenth of a second
+            # with a gap in it shows as a lower pitch: most of them, and the middle one, must
+            # match.
+            matching = [h for h in heard if abs(h[0] - file_pitch) < file_pitch * 0.03]
+            self.assertGreaterEqual(len(matching), len(heard) * 0.7, heard)
+            pitches, levels = sorted(h[0] for h in heard), sorted(h[1] for h in heard)
+            self.assertLess(abs(pitches[len(heard) // 2] - file_pitch), file_pitch * 0.03)
+            self.assertGreater(levels[len(heard) // 2], file_rms * 0.8, heard)
             self.assertTrue(pet.running())
 
 
