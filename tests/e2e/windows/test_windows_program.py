@@ -2,8 +2,8 @@
 a GUI program with her icon and the project's version in its resources, started by the shell
 with no console beside her, her window over the desktop, the welcome clip, a hot spot's voice, a
 track that repeats, the alarm through the real PlaySound and its cancel, 退出 with status 0,
-drawn twice as large at 192 DPI, and the installer and uninstaller run silently, the uninstaller
-leaving a user's own files where they were.
+at the size Wine's LogPixels asks for as far as the screen has room, and the installer and
+uninstaller run silently, the uninstaller leaving a user's own files where they were.
 
 Run by scripts/windows/test.sh inside scripts/with-desktop.sh. Each test class has a Wine prefix
 of its own in a temporary folder. Sound is recorded with parec from the Linux side.
@@ -31,6 +31,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import petdriver as pd  # noqa: E402
 from test_alarm import Panel, open_menu_entry  # noqa: E402
+from test_scaling import NATURAL, expected_factor, x_screen  # noqa: E402
 
 ZIP = os.environ.get("TAVELIN_WIN_ZIP", "")
 SETUP = os.environ.get("TAVELIN_WIN_SETUP", "")
@@ -185,8 +186,8 @@ def area(geometry):
 
 def on_label(pet, point, scale=1):
     x, y, width, _ = pet.geometry()
-    margin = (width - 720 * scale) // 2
-    return x + margin + point[0] * scale, y + margin + point[1] * scale
+    margin = (width - round(720 * scale)) // 2
+    return x + margin + round(point[0] * scale), y + margin + round(point[1] * scale)
 
 
 def shipped_exe(into):
@@ -480,40 +481,49 @@ class ProgramTest(unittest.TestCase):
 
 @unittest.skipUnless(ZIP, "TAVELIN_WIN_ZIP names no zip")
 class HighDpiTest(unittest.TestCase):
-    def test_at_192_dpi_she_is_twice_as_large_with_her_hot_spots(self):
+    """Wine's LogPixels is the scaling Windows asks for; each case has a screen of its own."""
+
+    def check_scaling(self, screen, dpi):
+        factor = expected_factor(dpi * 100 // 96, screen)
         unpacked = tempfile.mkdtemp(prefix="tavelin-win-")
-        plain = WinePrefix()
-        scaled = WinePrefix(dpi=192)
         try:
             folder = assets = unpack_program(unpacked)
-            with WinePet(plain, folder) as pet:
-                width, height = pet.geometry()[2:]
-            plain.close()
-            with pd.Recorder() as recording, WinePet(scaled, folder) as pet:
-                scaled_size = tuple(pet.geometry()[2:])
-                self.assertEqual(scaled_size, (2 * width, 2 * height))
-                fx, fy, fw, fh = assets.figure_rect
-                inside = on_label(pet, (fx + fw // 2, fy + fh // 2 + 100), scale=2)
-                painted = pd.wait_until(lambda: pd.colours_near(
-                    pd.screenshot((inside[0], inside[1], 1, 1)).pixel(0, 0),
-                    assets.movie_colour("image/main.gif")), 10)
-                self.assertTrue(painted, "the idle movie is not where the scaled figure is")
-                time.sleep(1.0)
-                # Twice as tall she is taller than the test screen (1000 px), so the hot spot
-                # is one in her upper half. Its place at the plain size lies on another spot.
-                clicked_at = time.monotonic() - recording.started_at
-                pd.click(*on_label(pet, LAUGH, scale=2))
-                time.sleep(1.2)
-                recording.stop()
-                voice, levels = pd.loudest(recording.samples(), assets.tones(),
-                                           start=clicked_at + 0.1,
-                                           end=clicked_at + 0.6)
-                print("at 192 DPI: %dx%d (at 96 DPI %dx%d); the laugh spot plays %s at %.3f"
-                      % (scaled_size + (width, height) + (voice, levels[voice])))
-                self.assertEqual(voice, "laugh", levels)
+            with x_screen(screen, 96):
+                prefix = WinePrefix(dpi=dpi)
+                try:
+                    with pd.Recorder() as recording, WinePet(prefix, folder) as pet:
+                        x, y, width, height = pet.geometry()
+                        print("%dx%d at %d DPI: her window %dx%d at (%d, %d), factor %.2f"
+                              % (screen + (dpi, width, height, x, y, factor)))
+                        self.assertAlmostEqual(width, NATURAL[0] * factor, delta=2)
+                        self.assertAlmostEqual(height, NATURAL[1] * factor, delta=2)
+                        self.assertTrue(x >= 0 and x + width <= screen[0], pet.geometry())
+                        self.assertTrue(y >= 0 and y + height <= screen[1], pet.geometry())
+                        fx, fy, fw, fh = assets.figure_rect
+                        inside = on_label(pet, (fx + fw // 2, fy + fh // 2 + 100), factor)
+                        painted = pd.wait_until(lambda: pd.colours_near(
+                            pd.colour_at(*inside), assets.movie_colour("image/main.gif")), 10)
+                        self.assertTrue(painted, "the idle movie is not where the scaled figure is")
+                        time.sleep(1.0)
+                        clicked_at = time.monotonic() - recording.started_at
+                        pd.click(*on_label(pet, LAUGH, factor))
+                        time.sleep(1.2)
+                        recording.stop()
+                        voice, levels = pd.loudest(recording.samples(), assets.tones(),
+                                                   start=clicked_at + 0.1, end=clicked_at + 0.6)
+                        print("  the laugh spot at its scaled place plays %s at %.3f"
+                              % (voice, levels[voice]))
+                        self.assertEqual(voice, "laugh", levels)
+                finally:
+                    prefix.close()
         finally:
-            scaled.close()
             shutil.rmtree(unpacked, ignore_errors=True)
+
+    def test_150_percent_on_1920x1080_lowered_until_she_fits(self):
+        self.check_scaling((1920, 1080), 144)
+
+    def test_200_percent_on_3840x2160_twice_as_large(self):
+        self.check_scaling((3840, 2160), 192)
 
 
 def read_shortcut(path):
