@@ -1,7 +1,8 @@
 """Process-level figures of the real program against the floor program, measured side by side:
-start-up, idle CPU and memory with the demo, heavy and dithered packs (alone and with a two-core
-build running beside them), the time from a click to the reaction's first frame on screen, and
-idle again after a burst of interrupted reactions. Each figure with a budget (BUDGETS) says
+start-up (to the first frame, and the CPU of the first 20 s), idle CPU and memory with the demo,
+heavy and dithered packs (alone and with a two-core build running beside them), the time from a
+click to the reaction's first frame on screen, and idle again after a burst of interrupted
+reactions. Each figure with a budget (BUDGETS) says
 whether it is met. Runs inside scripts/with-desktop.sh (bench/run sees to that, once with a
 compositor and once without).
   measure.py BUILD DEMO HEAVY DITHERED
@@ -22,6 +23,7 @@ import time
 # bench/run that measures it, the packs it binds, and the budget: a ratio to the floor of the same
 # run, MiB, or None for one frame interval of the movie the figure waits for.
 BUDGETS = [
+    ("startup_cpu", "startup", ("demo", "heavy"), 1.50),
     ("idle_cpu_compositor", "idle", ("demo", "heavy", "dithered"), 1.00),
     ("idle_cpu_no_compositor", "no_compositor", ("demo", "heavy", "dithered"), 1.00),
     ("idle_cpu_build", "build", ("demo", "heavy", "dithered"), 1.10),
@@ -194,6 +196,32 @@ def startup(pack, name):
     report("startup_%s" % name, statistics.median(pet), "ms", statistics.median(floor))
 
 
+STARTUP_CPU_SECONDS = 20
+
+
+def startup_cpu(pack, name):
+    """The CPU the pet spends from its launch to 20 s after, against the cached floor's over the
+    same 20 s, both started together: what her start-up costs a machine where everything starts
+    at login."""
+    pet, floor = [], []
+    for _ in range(RUNS):
+        procs = [start([PROGRAM], pack), start([FLOOR, "image/main.gif", "--cache"], pack)]
+        try:
+            time.sleep(STARTUP_CPU_SECONDS)
+            spent = [cpu_seconds(p.pid) for p in procs]
+        finally:
+            for proc in procs:
+                stop(proc)
+        pet.append(spent[0])
+        floor.append(spent[1])
+    ratios = [p / f if f else float("inf") for p, f in zip(pet, floor)]
+    ratio = statistics.median(ratios)
+    print("%-40s %10.3f s   floor %.3f s   ratio %.2f (spread %.2f-%.2f over %d runs)%s"
+          % ("startup_cpu_%s" % name, statistics.median(pet), statistics.median(floor), ratio,
+             min(ratios), max(ratios), len(ratios), verdict(ratio, budget_of("startup_cpu", name))),
+          flush=True)
+
+
 def verdict(value, budget):
     return "   budget <= %.2f %s" % (budget, "met" if value <= budget else "MISSED")
 
@@ -364,6 +392,8 @@ def main():
     if "startup" in SECTIONS:
         for name, pack in packs:
             startup(pack, name)
+        for name, pack in clicked:
+            startup_cpu(pack, name)
     if "idle" in SECTIONS:
         idle(packs, beside_a_build=False)
     if "build" in SECTIONS:

@@ -5,7 +5,13 @@
 # over that same stretch of time and its top functions (self cost). Run it inside
 # scripts/with-desktop.sh; TAVELIN_NO_COMPOSITOR=1 for a desktop without a compositor.
 #   bench/profile_idle.sh BUILD OUT PACK_NAME=PACK...
+# BUILD is a tree with the benchmarks on (the bench preset's, build/bench); the pet and the floor
+# are built there first. valgrind comes from the package list.
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+[ $# -ge 3 ] || { echo "usage: $0 BUILD OUT PACK_NAME=PACK..." >&2; exit 2; }
+"$here/scripts/install-packages.sh"
+cmake --build "$1" --target tavelin tavelin-floor-movie >/dev/null
 build=$(realpath "$1")
 out=$(realpath -m "$2")
 shift 2

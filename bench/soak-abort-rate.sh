@@ -3,8 +3,9 @@
 # quiet sink, and counts how the runs ended: aborts (signal 6, "stack smashing detected" among
 # them), other failures (any other non-zero status or signal), and the rest. Prints three
 # figures in the format of the benchmarks: NAME_runs, NAME_aborts, NAME_other_failures.
-#   bench/soak-abort-rate.sh [RUNS] [PARALLEL] COMMAND [ARGS...]
-# RUNS defaults to 20, PARALLEL to 6. NAME is "soak" unless TAVELIN_ABORT_RATE_NAME says
+#   bench/soak-abort-rate.sh [RUNS] [PARALLEL] [COMMAND [ARGS...]]
+# RUNS defaults to 20, PARALLEL to 6. Without a COMMAND it builds the soak with the bench preset
+# and runs build/bench/bench/bench_soak. NAME is "soak" unless TAVELIN_ABORT_RATE_NAME says
 # otherwise. With TAVELIN_ABORT_RATE_LOGS=DIR the output of every run is kept there; with
 # TAVELIN_ABORT_RATE_CORES=DIR each run starts in a folder of its own there (its TMPDIR too) with
 # core dumps on, and the folders of runs that failed are kept, cores and all (for gdb).
@@ -16,7 +17,13 @@ runs=20
 parallel=6
 [[ ${1:-} =~ ^[0-9]+$ ]] && { runs=$1; shift; }
 [[ ${1:-} =~ ^[0-9]+$ ]] && { parallel=$1; shift; }
-[ $# -gt 0 ] || { echo "usage: $0 [RUNS] [PARALLEL] COMMAND [ARGS...]" >&2; exit 2; }
+if [ $# -eq 0 ]; then
+    "$here/scripts/install-packages.sh"
+    (cd "$here" && cmake --preset bench >/dev/null &&
+        cmake --build build/bench -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target bench_soak \
+            >/dev/null)
+    set -- "$here/build/bench/bench/bench_soak"
+fi
 name=${TAVELIN_ABORT_RATE_NAME:-soak}
 keep=${TAVELIN_ABORT_RATE_LOGS:-}
 [ -z "$keep" ] || mkdir -p "$keep"

@@ -74,7 +74,7 @@ private slots:
     void farewell();
     void secondFarewellRestartsTheCountdown();
     void labelRepaintsWhatTheFrameChanges();
-    void framesAreDecodedBeforeTheyAreNeeded();
+    void onlyWhatIsShownIsDecoded();
 
 private:
     testsupport::PetFixture m_fixture;
@@ -436,21 +436,34 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
                                     .arg(differingPixels().height())));
 }
 
-// Within the greeting's two seconds the idle movie is decoded whole and every other movie's first
-// frame is decoded, so the idle movie never reads its file as it plays and a reaction's first
-// frame is there at the click.
-void AnimationTest::framesAreDecodedBeforeTheyAreNeeded()
+// Start-up decodes only what she shows first: within the greeting's two seconds the greeting and
+// the idle movie are decoded, the idle movie whole, and no other movie is. A reaction decodes as it
+// first plays, and once it has left the label the rest of it is decoded in the preparation's turns,
+// so its second showing decodes nothing.
+void AnimationTest::onlyWhatIsShownIsDecoded()
 {
     pet_init &pet = m_fixture.pet();
+    pet.timer->stop();
     const std::shared_ptr<FrameStore> idle = FrameStore::find(pet.gif1->fileName());
     QVERIFY(idle);
     QTRY_VERIFY_WITH_TIMEOUT(idle->isComplete(), 1800);
     QVERIFY(idle->keepsAllFrames());
+    QVERIFY(FrameStore::find(pet.gif0->fileName())->isComplete());
     for (const MovieRow &row : movieTable) {
+        if (row.state == 0 || row.state == 1)
+            continue;
         const std::shared_ptr<FrameStore> store
                 = FrameStore::find(m_fixture.movie(row.state)->fileName());
-        QVERIFY2(store && store->decodedFrameCount() > 0, row.file);
+        QVERIFY2(store && store->decodedFrameCount() == 0, row.file);
     }
+
+    pet.laugh_button->click();
+    QCOMPARE(pet.giflabel->movie(), pet.gif5);
+    const std::shared_ptr<FrameStore> laugh = FrameStore::find(pet.gif5->fileName());
+    QVERIFY(laugh && laugh->decodedFrameCount() > 0);
+    QVERIFY(!laugh->isComplete());
+    pet.finishgif(); // the idle movie takes over
+    QTRY_VERIFY_WITH_TIMEOUT(laugh->isComplete(), 5000);
 }
 
 QTEST_MAIN(AnimationTest)

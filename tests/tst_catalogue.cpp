@@ -41,6 +41,7 @@ private slots:
     void scanKeepsOnlyClipsInListingOrder();
     void scanTakesEveryNameTheSystemAllows_data();
     void scanTakesEveryNameTheSystemAllows();
+    void scanPassesOverWhatIsNoFile();
     void emptyFolderHasNoClips();
     void unreadableFolderIsRefused_data();
     void unreadableFolderIsRefused();
@@ -135,6 +136,32 @@ void CatalogueTest::scanTakesEveryNameTheSystemAllows()
     QCOMPARE(scan.names, QStringList {name.chopped(4)});
     QCOMPARE(scan.clips, QStringList {assetPath({"music", "sing", name})});
     QVERIFY(QFile::exists(scan.clips.first()));
+}
+
+// A FIFO would block the media backend's open() for good and /dev/zero never ends: neither they
+// nor a link that leads nowhere are clips, while a link to a clip is one.
+void CatalogueTest::scanPassesOverWhatIsNoFile()
+{
+    if (!testplatform::fileLinksAreFollowed())
+        QSKIP("no FIFOs, devices or followed links among Windows files");
+    QTemporaryDir root;
+    QVERIFY(QDir::setCurrent(root.path()));
+    QVERIFY(QDir().mkpath("music/sing"));
+    touch("music/sing/real.mp3");
+    touch(root.filePath("elsewhere.mp3"));
+    QVERIFY(QFile::link(root.filePath("elsewhere.mp3"), "music/sing/linked.mp3"));
+    QVERIFY(testplatform::makeFifo("music/sing/pipe.mp3"));
+    QVERIFY(QFile::link("/dev/zero", "music/sing/zero.mp3"));
+    QVERIFY(QFile::link(root.filePath("gone.mp3"), "music/sing/dangling.mp3"));
+
+    QStringList expectedNames;
+    for (const QString &name : testplatform::rawListing("music/sing")) {
+        if (name == "real.mp3" || name == "linked.mp3")
+            expectedNames.append(name.chopped(4));
+    }
+    const ClipFolderScan scan = scanClipFolder(assetPath({"music", "sing"}));
+    QCOMPARE(scan.names, expectedNames);
+    QCOMPARE(scan.clips.size(), 2);
 }
 
 void CatalogueTest::emptyFolderHasNoClips()

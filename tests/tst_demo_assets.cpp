@@ -2,6 +2,7 @@
 // time, into two temporary folders; the tests compare the two, read the pack with the program's
 // own catalogue and menu, play its movies with QMovie, decode its sounds with Qt Multimedia
 // (GStreamer, as the program plays them) and lay the real window's hot spots over the idle frame.
+#include "gif_writer.h"
 #include "window/TavelinMain.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QMovie>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -26,6 +28,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #ifndef TAVELIN_DEMO_ASSETS_BIN
 #error "the build passes the generator's path in TAVELIN_DEMO_ASSETS_BIN"
@@ -163,6 +168,9 @@ private slots:
     void picturesFitTheirButtons();
     void hotSpotsLieOnTheFigure_data();
     void hotSpotsLieOnTheFigure();
+    void gifWriterFailsLoudly_data();
+    void gifWriterFailsLoudly();
+    void packOnAFullDiskFailsAndIsNotDone();
 
 private:
     QJsonObject manifestEntry(const QString &file) const;
@@ -450,6 +458,101 @@ void DemoAssetsTest::hotSpotsLieOnTheFigure()
     } else {
         QVERIFY2(gapBetween(rect, part) <= 32, qPrintable(QString::number(gapBetween(rect, part))));
     }
+}
+
+void DemoAssetsTest::gifWriterFailsLoudly_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("delayMsec");
+    // A full disk: -1, none; 0, room for all but the file's last byte, the trailer giflib writes
+    // as it closes; else room for that many bytes.
+    QTest::addColumn<int>("roomBytes");
+    QTest::newRow("delay over 65535 cs") << 8 << 8 << 655360 << -1;
+    QTest::newRow("canvas wider than 65535") << 65536 << 1 << 100 << -1;
+    QTest::newRow("canvas taller than 65535") << 1 << 65536 << 100 << -1;
+    QTest::newRow("disk full while writing") << 256 << 256 << 100 << 1024;
+    QTest::newRow("disk full as the file closes") << 256 << 256 << 100 << 0;
+}
+
+// A file that cannot be written whole is reported, and the name keeps what it held.
+void DemoAssetsTest::gifWriterFailsLoudly()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, delayMsec);
+    QFETCH(int, roomBytes);
+    QTemporaryDir dir;
+    // Noise, so the frames do not shrink to a few bytes.
+    QVector<assetkit::GifFrame> frames;
+    QRandomGenerator noise(20261219);
+    for (int k = 0; k < 2; ++k) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        if (roomBytes >= 0) {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x)
+                    image.setPixel(x, y, 0xff000000 | noise.bounded(0x1000000));
+            }
+        }
+        frames.append({image, delayMsec});
+    }
+    QString error;
+    if (roomBytes == 0) {
+        const QString whole = dir.filePath("whole.gif");
+        QVERIFY2(assetkit::writeGif(whole, frames, &error), qPrintable(error));
+        roomBytes = int(QFileInfo(whole).size()) - 1;
+        QVERIFY(QFile::remove(whole));
+    }
+    const QString path = dir.filePath("movie.gif");
+    QFile before(path);
+    QVERIFY(before.open(QIODevice::WriteOnly) && before.write("the movie of before") > 0);
+    before.close();
+
+    bool written = false;
+    if (roomBytes > 0) {
+        // A file size limit stands for the full disk: writes past it fail (EFBIG) as they would
+        // with ENOSPC, and the signal it would raise is ignored.
+        rlimit limit {};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const rlimit saved = limit;
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        limit.rlim_cur = rlim_t(roomBytes);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        written = assetkit::writeGif(path, frames, &error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    } else {
+        written = assetkit::writeGif(path, frames, &error);
+    }
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    qInfo("%s", qPrintable(error));
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    QCOMPARE(before.readAll(), QByteArray("the movie of before"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {"movie.gif"});
+}
+
+// The build counts the pack as done once its manifest exists: on a full disk the generator says
+// why and leaves none, not even an older pack's.
+void DemoAssetsTest::packOnAFullDiskFailsAndIsNotDone()
+{
+    QTemporaryDir pack;
+    QFile old(QDir(pack.path()).filePath("demo-pack.json"));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("{}") == 2);
+    old.close();
+    QProcess generator;
+    // bash's ulimit -f counts 1024-byte blocks: no file of the pack may grow past 64 KiB.
+    generator.start("bash",
+                    {"-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$1\"",
+                     QStringLiteral(TAVELIN_DEMO_ASSETS_BIN), pack.path()});
+    QVERIFY(generator.waitForFinished(120000));
+    const QByteArray said = generator.readAllStandardError();
+    qInfo("%s", said.constData());
+    QCOMPARE(generator.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(generator.exitCode(), 1);
+    QVERIFY2(said.contains("tavelin-demo-assets: "), said.constData());
+    QVERIFY(!QFile::exists(old.fileName()));
 }
 
 QTEST_MAIN(DemoAssetsTest)

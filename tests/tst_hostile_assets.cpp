@@ -12,6 +12,7 @@
 #include "window/TavelinMain.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QFile>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -45,16 +46,48 @@ bool writeAll(const QString &path, const QByteArray &bytes)
             && file.write(bytes) == bytes.size();
 }
 
-// A GIF whose header claims a 65535x65535 canvas, holding one 1x1 frame.
+// A GIF whose header claims a 16000x16000 canvas, holding one 1x1 frame: Qt's reader accepts it
+// (it refuses 65535x65535 itself) and would decode it into 1 GB.
 QByteArray hugeCanvasGif()
 {
     QByteArray gif("GIF89a");
-    gif += QByteArray::fromHex("ffffffff800000");
+    gif += QByteArray::fromHex("803e803e800000");
     gif += QByteArray::fromHex("000000ffffff");
     gif += QByteArray::fromHex("2c000000000100010000");
     gif += QByteArray::fromHex("0202440100");
     gif += ';';
     return gif;
+}
+
+// A PNG whose header claims a 16000x16000 canvas (1 GB of pixels once decoded), with one row of
+// data: Qt's reader accepts the header.
+QByteArray hugeCanvasPng()
+{
+    const auto crc32 = [](const QByteArray &bytes) {
+        quint32 crc = 0xffffffff;
+        for (char byte : bytes) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+        }
+        return ~crc;
+    };
+    const auto chunk = [&](const char *type, const QByteArray &body) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(body.size());
+        const QByteArray typed = QByteArray(type) + body;
+        out.writeRawData(typed.constData(), typed.size());
+        out << crc32(typed);
+        return bytes;
+    };
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(16000) << quint32(16000) << quint8(8) << quint8(6) << quint8(0) << quint8(0)
+        << quint8(0);
+    const QByteArray row(1 + 16000 * 4, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n") + chunk("IHDR", header)
+            + chunk("IDAT", qCompress(row).mid(4)) + chunk("IEND", QByteArray());
 }
 
 QByteArray damaged(const QString &kind, const QByteArray &original, const QByteArray &otherFormat)
@@ -72,6 +105,8 @@ QByteArray damaged(const QString &kind, const QByteArray &original, const QByteA
     }
     if (kind == "wrong format")
         return otherFormat;
+    if (kind == "huge picture")
+        return hugeCanvasPng();
     return hugeCanvasGif();
 }
 
@@ -182,10 +217,26 @@ void HostileAssetsTest::damagedFileChangesNothingElse_data()
           << "music/wendro.wav";
     for (const QString &category : testassets::categories())
         files << "music/" + category + "/" + testassets::clipNames(category).first();
+    // What is no regular file in a picture's or a sound's place: opened, a FIFO would block and
+    // /dev/zero never ends.
+    const QStringList notFiles {"image/play.png",
+                                "image/pause.png",
+                                "image/stop.png",
+                                "image/tavelinclock.png",
+                                "music/welcome.mp3",
+                                "music/byebee.mp3",
+                                "music/wendro.wav",
+                                "music/laugh/" + testassets::clipNames("laugh").first(),
+                                "music/sing/" + testassets::clipNames("sing").first()};
     for (const QString &file : files) {
         QStringList kinds {"zero-length", "truncated", "random bytes", "wrong format"};
         if (file.endsWith(".gif"))
             kinds << "huge canvas";
+        if (file.endsWith(".png"))
+            kinds << "huge picture";
+        if (notFiles.contains(file))
+            kinds << "FIFO"
+                  << "link to /dev/zero";
         for (const QString &kind : kinds)
             QTest::addRow("%s %s", qPrintable(file), qPrintable(kind)) << file << kind;
     }
@@ -196,13 +247,30 @@ void HostileAssetsTest::damagedFileChangesNothingElse()
     QFETCH(QString, file);
     QFETCH(QString, kind);
     const bool isPicture = file.startsWith("image/");
-    const QByteArray otherFormat = readAll(isPicture ? "music/welcome.mp3" : "image/play.png");
-    QVERIFY(writeAll(file, damaged(kind, readAll(file), otherFormat)));
+    if (kind == "FIFO" || kind == "link to /dev/zero") {
+        if (!testplatform::fileLinksAreFollowed())
+            QSKIP("no FIFOs or devices among Windows files");
+        QVERIFY(QFile::remove(file));
+        QVERIFY(kind == "FIFO" ? testplatform::makeFifo(file) : QFile::link("/dev/zero", file));
+    } else {
+        const QByteArray otherFormat = readAll(isPicture ? "music/welcome.mp3" : "image/play.png");
+        QVERIFY(writeAll(file, damaged(kind, readAll(file), otherFormat)));
+    }
 
     makePet();
     driveEveryFeature(file.endsWith(".wav"));
     if (QTest::currentTestFailed())
         return;
+
+    // A broken picture shows nothing, as a missing one.
+    const pet_init &pet = m_fixture.pet();
+    const std::pair<const char *, bool> pictures[]
+            = {{"image/play.png", pet.music_start_button->icon().isNull()},
+               {"image/pause.png", pet.music_puase_button->icon().isNull()},
+               {"image/stop.png", pet.music_stop_button->icon().isNull()},
+               {"image/tavelinclock.png", pet.pic_clock.isNull()}};
+    for (const auto &[picture, blank] : pictures)
+        QVERIFY2(blank == (picture == file), picture);
 
     // Every movie but a damaged one still plays.
     for (const MovieRow &row : movieTable) {
@@ -290,8 +358,10 @@ void HostileAssetsTest::clipsThatVanishAfterStartUpStaySilent()
     pet.subMenuEvent();
     QCOMPARE(pet.sings.size(), 2); // the catalogue is not rescanned
     pet.sings.first()->trigger();
-    QTRY_VERIFY(pet.music_player->error() != QMediaPlayer::NoError
-                || pet.music_player->mediaStatus() == QMediaPlayer::InvalidMedia);
+    // The poll finds it cannot play and stops it, once, shown so.
+    QTRY_VERIFY_WITH_TIMEOUT(
+            pet.music_start_button->isEnabled() && !pet.music_puase_button->isEnabled(), 5000);
+    QCOMPARE(pet.music_player->state(), QMediaPlayer::StoppedState);
     driveEveryFeature();
 }
 

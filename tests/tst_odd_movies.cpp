@@ -10,6 +10,7 @@
 #include "window/TavelinMain.h"
 #include "window/painted_shape.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -20,6 +21,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -307,6 +313,44 @@ QVector<QRect> hotSpotGeometry(pet_init &pet)
     return geometry;
 }
 
+// A GIF of one pixel on a logical screen of the given size, which Qt's reader decodes into a
+// canvas of that size.
+QByteArray onePixelOnScreen(int screenWidth, int screenHeight, int imageLeft = 0)
+{
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](int value) {
+        gif.append(char(value & 0xff));
+        gif.append(char(value >> 8));
+    };
+    word(screenWidth);
+    word(screenHeight);
+    gif.append("\x80\x00\x00", 3); // a global table of two colours
+    gif.append("\xc8\x50\x28\x00\x00\x00", 6);
+    gif.append('\x2c');
+    word(imageLeft);
+    word(0);
+    word(1);
+    word(1);
+    gif.append('\x00');
+    // Codes of 3 bits: clear, colour 0, end of information.
+    gif.append("\x02\x02\x44\x01\x00\x3b", 6);
+    return gif;
+}
+
+// Whether this process holds a file under `folder` open, as /proc shows; nullopt without /proc.
+std::optional<bool> holdsFileOpenUnder(const QString &folder)
+{
+    QDir descriptors(QStringLiteral("/proc/self/fd"));
+    if (!descriptors.exists())
+        return std::nullopt;
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    for (const QString &entry : descriptors.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(descriptors.filePath(entry)).startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 // Shows one frame of a movie that then stays on it.
 void holdFrame(QMovie *movie, int frame)
 {
@@ -333,6 +377,11 @@ private slots:
     void storedMovieOfUnreadableFileIsInvalid_data();
     void storedMovieOfUnreadableFileIsInvalid();
     void storedMovieReadsNoFileOnceDecoded();
+    void storedMovieOfNoGifFileIsInvalid_data();
+    void storedMovieOfNoGifFileIsInvalid();
+    void storedMovieHoldsNoFileOpen();
+    void storedMovieGoesOnFromANewFile_data();
+    void storedMovieGoesOnFromANewFile();
 
 private:
     void addKindRows();
@@ -716,6 +765,145 @@ void OddMoviesTest::storedMovieReadsNoFileOnceDecoded()
     QTRY_VERIFY_WITH_TIMEOUT(framesShown >= 3 * kind.frames, 5000);
     QVERIFY(allAsTheFileWas);
     QCOMPARE(movie->state(), QMovie::Running);
+}
+
+void OddMoviesTest::storedMovieOfNoGifFileIsInvalid_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("16000x16000, which Qt's reader accepts") << "16000";
+    QTest::newRow("just over the limit") << "over";
+    QTest::newRow("screen 0 wide, image beyond the limit") << "zero";
+}
+
+// A movie whose file is no file, or whose canvas is larger than any movie of hers, is invalid
+// like a missing one: nothing of it is decoded, and nothing waits for a writer.
+void OddMoviesTest::storedMovieOfNoGifFileIsInvalid()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("odd.gif");
+    if (kind == "fifo") {
+#ifdef Q_OS_WIN
+        QSKIP("no FIFOs on Windows");
+#else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("odd.gif"));
+    } else {
+        const int side = int(std::sqrt(double(FrameStore::largestCanvasPixels)));
+        const QByteArray bytes = kind == "16000" ? onePixelOnScreen(16000, 16000)
+                : kind == "over"                 ? onePixelOnScreen(side + 1, side)
+                                                 : onePixelOnScreen(0, side, side);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        // Qt's own reader would decode it.
+        QVERIFY(QImageReader(path, "gif").canRead());
+    }
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QVERIFY(!movie->isValid());
+    movie->start();
+    QCOMPARE(movie->state(), QMovie::NotRunning);
+    QVERIFY(movie->currentPixmap().isNull());
+    QCOMPARE(movie->fileName(), path);
+    const std::shared_ptr<FrameStore> store = FrameStore::find(path);
+    QVERIFY(!store || (!store->isReadable() && store->decodedFrameCount() == 0));
+}
+
+// The movie keeps no file open, decoding or reading its frames again, so the file can be
+// renamed and replaced while it plays, and it plays on.
+void OddMoviesTest::storedMovieHoldsNoFileOpen()
+{
+    const OddKind &kind = oddKinds[4]; // endless
+    QTemporaryDir dir;
+    const QString path = dir.filePath("idle.gif");
+    QString error;
+    QVERIFY2(assetkit::writeGif(path, framesOf(kind), optionsOf(kind), &error), qPrintable(error));
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QVERIFY(movie->isValid());
+    const std::shared_ptr<FrameStore> store = FrameStore::find(path);
+    QVERIFY(store);
+    const auto checkNoFileOpen = [&](const char *when) {
+        const std::optional<bool> open = holdsFileOpenUnder(dir.path());
+        QVERIFY2(!open.value_or(false), when);
+    };
+    checkNoFileOpen("made");
+    QVERIFY(movie->jumpToFrame(1));
+    checkNoFileOpen("decoding");
+    store->dropFramesAfterFirst();
+    QVERIFY(movie->jumpToFrame(2));
+    checkNoFileOpen("reading a frame again");
+    QVERIFY(QFile::rename(path, dir.filePath("renamed.gif")));
+    QVERIFY(QFile::rename(dir.filePath("renamed.gif"), path));
+    const Decoded reference = decode(path);
+    for (int k = 0; k < 2 * kind.frames; ++k) {
+        movie->jumpToNextFrame() || movie->jumpToFrame(0);
+        QVERIFY(normalised(movie->currentImage()) == reference.frames[movie->currentFrameNumber()]);
+    }
+    checkNoFileOpen("played round the loop");
+}
+
+void OddMoviesTest::storedMovieGoesOnFromANewFile_data()
+{
+    QTest::addColumn<bool>("framesDropped");
+    QTest::newRow("frames read again from the file") << true;
+    QTest::newRow("decoding paused after the first frame") << false;
+}
+
+// A movie that must read its file again and finds it written anew goes on from the new file:
+// from then on every frame it shows is the new file's, repainted whole at first, never the old
+// file's changes over the new file's frames.
+void OddMoviesTest::storedMovieGoesOnFromANewFile()
+{
+    QFETCH(bool, framesDropped);
+    const OddKind &oldKind = oddKinds[4]; // endless
+    const OddKind &newKind = oddKinds[9]; // transparency in some frames: other colours
+    QTemporaryDir dir;
+    const QString path = dir.filePath("reaction.gif");
+    QString error;
+    QVERIFY2(assetkit::writeGif(path, framesOf(oldKind), optionsOf(oldKind), &error),
+             qPrintable(error));
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QVERIFY(movie->isValid());
+    const std::shared_ptr<FrameStore> store = FrameStore::find(path);
+    QVERIFY(store);
+    if (framesDropped) {
+        while (store->decodeNextFrame()) { }
+        store->dropFramesAfterFirst();
+    } else {
+        QVERIFY(store->decodeNextFrame());
+        store->pauseDecoding();
+    }
+    QVERIFY(movie->jumpToFrame(0));
+
+    // Written anew with another movie, a moment later than the first.
+    const QString written = dir.filePath("new.gif");
+    QVERIFY2(assetkit::writeGif(written, framesOf(newKind), optionsOf(newKind), &error),
+             qPrintable(error));
+    QFile newFile(written);
+    QVERIFY(newFile.open(QIODevice::ReadWrite));
+    QVERIFY(newFile.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                QFileDevice::FileModificationTime));
+    newFile.close();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(written, path));
+    const Decoded reference = decode(path);
+
+    const int frameCount = qMin(oldKind.frames, newKind.frames);
+    for (int k = 0; k < 2 * frameCount; ++k) {
+        const int before = movie->currentFrameNumber();
+        movie->jumpToNextFrame() || movie->jumpToFrame(0);
+        const int shown = movie->currentFrameNumber();
+        QVERIFY2(normalised(movie->currentImage()) == reference.frames[shown],
+                 qPrintable(QString("frame %1, step %2").arg(shown).arg(k)));
+        const QRegion changed = store->changedBetween(before, shown);
+        if (k == 0)
+            QCOMPARE(changed, QRegion(QRect(QPoint(), reference.size)));
+    }
 }
 
 QTEST_MAIN(OddMoviesTest)

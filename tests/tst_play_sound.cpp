@@ -2,19 +2,29 @@
 // real PlaySound (Wine's winmm under test) on Windows.
 #include "platform/play_sound.h"
 #include "monitor_recording.h"
+#include "test_platform.h"
 #include "wav_bytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
+
+#ifdef TAVELIN_RING_AND_EXIT
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 using namespace wavbytes;
 
@@ -90,7 +100,9 @@ private slots:
     void ringIsHeardOnceAndReturnsAtOnce();
     void purgeSilencesAtOnce();
     void aNewRingReplacesTheSoundPlaying();
+    void missingOrUnreadableFileIsSilent_data();
     void missingOrUnreadableFileIsSilent();
+    void exitIsNotHeldByTheSound();
     // Last: the layer says it once per process.
     void noSoundServerIsSaidOnce();
 
@@ -213,17 +225,49 @@ void PlaySoundTest::aNewRingReplacesTheSoundPlaying()
     QVERIFY(firstHeard.firstStart < secondHeard.firstStart);
 }
 
+void PlaySoundTest::missingOrUnreadableFileIsSilent_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind :
+         {"missing", "garbage", "folder", "FIFO", "link to /dev/zero", "longer than ten minutes"})
+        QTest::newRow(kind) << kind;
+}
+
 void PlaySoundTest::missingOrUnreadableFileIsSilent()
 {
-    const QString garbage = writeFile("garbage.wav", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16));
-    const QString folder = m_dir->path(); // a folder cannot be read as a file
+    QFETCH(QString, kind);
+    const bool windows = QSysInfo::kernelType() == QLatin1String("winnt");
+    QString path = m_dir->filePath("alarm.wav");
+    if (kind == "garbage") {
+        path = writeFile("garbage.wav", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "FIFO") {
+        if (!testplatform::makeFifo(path))
+            QSKIP("no FIFOs among Windows files");
+    } else if (kind == "link to /dev/zero") {
+        if (windows)
+            QSKIP("no devices among Windows files");
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "longer than ten minutes") {
+        if (windows)
+            QSKIP("the real PlaySound reads its files itself");
+        // A sparse file: 300 MB as its size says, more than ten minutes of 48 kHz stereo
+        // in 32-bit samples, so it is refused before a byte is read.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(toneWav(pcm(16), 950, 0.3));
+        QVERIFY(file.resize(300 * 1000 * 1000));
+    }
     const QString good = writeFile("good.wav", toneWav(pcm(16), 950, 0.3));
     MonitorRecording recording;
     QVERIFY2(recording.start(), qPrintable(recording.error()));
-    for (const QString &path : {m_dir->filePath("no-such.wav"), garbage, folder})
-        QVERIFY(sound::PlaySound(QFile::encodeName(path).constData(), sound::SND_ASYNC));
+    QElapsedTimer call;
+    call.start();
+    QVERIFY(sound::PlaySound(QFile::encodeName(path).constData(), sound::SND_ASYNC));
+    QVERIFY2(call.elapsed() < 300, qPrintable(QString("the call took %1 ms").arg(call.elapsed())));
     recording.record(600);
-    // The layer is still there for the next sound.
+    // The layer is still there for the next sound: nothing it was given holds its thread.
     sound::PlaySound(QFile::encodeName(good).constData(), sound::SND_ASYNC);
     recording.record(800);
     const QVector<double> samples = recording.stop();
@@ -234,6 +278,46 @@ void PlaySoundTest::missingOrUnreadableFileIsSilent()
         loudest = std::max(loudest, std::abs(samples[i]));
     QCOMPARE(loudest, 0.0);
     QCOMPARE(listen(samples, 950).spans, 1);
+}
+
+// A sound server that takes the connection and never answers holds the sound's thread; the
+// process ends all the same, soon after main returns.
+void PlaySoundTest::exitIsNotHeldByTheSound()
+{
+#ifndef TAVELIN_RING_AND_EXIT
+    QSKIP("the real PlaySound is Windows' own");
+#else
+    // Listening is all it does: the kernel completes the connection, and no reply ever comes.
+    const QByteArray serverPath = QFile::encodeName(m_dir->filePath("silent-server"));
+    const int silentServer = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(silentServer >= 0);
+    const auto closeServer = qScopeGuard([&] { ::close(silentServer); });
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(serverPath.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, serverPath.constData(), size_t(serverPath.size()));
+    QVERIFY(::bind(silentServer, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(silentServer, 4) == 0);
+    const QString good = writeFile("good.wav", toneWav(pcm(16), 950, 3.0));
+    QProcess ringer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", "unix:" + QFile::decodeName(serverPath));
+    ringer.setProcessEnvironment(environment);
+    ringer.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer ending;
+    ending.start();
+    ringer.start(TAVELIN_RING_AND_EXIT, {good});
+    QVERIFY(ringer.waitForStarted());
+    const bool ended = ringer.waitForFinished(20000);
+    qInfo("the process ended %lld ms after it started", ending.elapsed());
+    if (!ended) {
+        ringer.kill();
+        ringer.waitForFinished();
+    }
+    QVERIFY2(ended, "the sound's thread held the process");
+    QCOMPARE(ringer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ringer.exitCode(), 0);
+#endif
 }
 
 namespace {

@@ -2,12 +2,14 @@
 // and how the window's size follows the bar.
 #include "pet_fixture.h"
 #include "test_platform.h"
+#include "media/track_repeat.h"
 #include "platform/asset_paths.h"
 #include "platform/window_shape.h"
 #include "window/TavelinMain.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QFile>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMenu>
@@ -17,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -48,7 +52,34 @@ QString positionText(const QMediaPlayer *player)
     return QString("at %1 of %2 ms").arg(player->position()).arg(player->duration());
 }
 
+// Counts the messages Qt or its media backend prints while it lives, and passes them on; the
+// offscreen platform's notes on what it cannot do do not count.
+class MessageCount
+{
+public:
+    MessageCount() { s_previous = qInstallMessageHandler(&MessageCount::handle); }
+    ~MessageCount() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+    QString last() const { return s_last; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (!text.startsWith(QLatin1String("This plugin does not support"))) {
+            ++s_count;
+            s_last = text;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::atomic<int> s_count {0};
+    static inline QString s_last;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(TrackPollAction)
 
 class TrackBarTest : public QObject
 {
@@ -66,6 +97,10 @@ private slots:
     void enabledStateCycle();
     void senderInNoEntryListChangesNothing();
     void endedTrackRepeatsAtThePoll();
+    void pollTellsAnEndFromAFailure_data();
+    void pollTellsAnEndFromAFailure();
+    void trackThatCannotPlayStopsOnce_data();
+    void trackThatCannotPlayStopsOnce();
     void silentAfterTheEnd_data();
     void silentAfterTheEnd();
     void voiceClipPlaysOverATrack();
@@ -305,6 +340,92 @@ void TrackBarTest::endedTrackRepeatsAtThePoll()
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
     QVERIFY(barShown());
+    QCOMPARE(transport(pet), QString("-++"));
+}
+
+void TrackBarTest::pollTellsAnEndFromAFailure_data()
+{
+    using P = QMediaPlayer;
+    QTest::addColumn<QMediaPlayer::MediaStatus>("status");
+    QTest::addColumn<QMediaPlayer::Error>("error");
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<TrackPollAction>("action");
+    const auto again = TrackPollAction::PlayAgain;
+    const auto leave = TrackPollAction::Leave;
+    const auto stop = TrackPollAction::Stop;
+    QTest::newRow("GStreamer's end") << P::EndOfMedia << P::NoError << 1500ll << 1500ll << again;
+    QTest::newRow("DirectShow's end, short of the duration")
+            << P::EndOfMedia << P::NoError << 1460ll << 1500ll << again;
+    QTest::newRow("at the duration before the status comes")
+            << P::BufferedMedia << P::NoError << 1500ll << 1500ll << again;
+    QTest::newRow("playing") << P::BufferedMedia << P::NoError << 700ll << 1500ll << leave;
+    QTest::newRow("loading") << P::LoadingMedia << P::NoError << 0ll << 0ll << leave;
+    QTest::newRow("loaded, length not yet known")
+            << P::LoadedMedia << P::NoError << 0ll << 0ll << leave;
+    QTest::newRow("no audio in the file")
+            << P::InvalidMedia << P::ResourceError << 0ll << 0ll << stop;
+    QTest::newRow("invalid without an error")
+            << P::InvalidMedia << P::NoError << 0ll << 0ll << stop;
+    QTest::newRow("error halfway") << P::BufferedMedia << P::FormatError << 700ll << 1500ll << stop;
+    QTest::newRow("error at the end")
+            << P::EndOfMedia << P::ResourceError << 1500ll << 1500ll << stop;
+    QTest::newRow("file refused, nothing loaded") << P::NoMedia << P::NoError << 0ll << 0ll << stop;
+}
+
+void TrackBarTest::pollTellsAnEndFromAFailure()
+{
+    QFETCH(QMediaPlayer::MediaStatus, status);
+    QFETCH(QMediaPlayer::Error, error);
+    QFETCH(qint64, position);
+    QFETCH(qint64, duration);
+    QFETCH(TrackPollAction, action);
+    QCOMPARE(trackPollAction(status, error, position, duration), action);
+}
+
+void TrackBarTest::trackThatCannotPlayStopsOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("not an MP3") << "not an MP3";
+    QTest::newRow("deleted") << "deleted";
+}
+
+void TrackBarTest::trackThatCannotPlayStopsOnce()
+{
+    QFETCH(QString, kind);
+    pet_init &pet = m_fixture.pet();
+    const QString clip = m_fixture.clips("bgm").at(0);
+    if (kind == "deleted") {
+        QVERIFY(QFile::remove(assetFilePath(clip)));
+    } else {
+        QFile file(assetFilePath(clip));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("this is a shopping list, not a song\n");
+    }
+
+    m_fixture.chooseTrack("bgm");
+    QCOMPARE(transport(pet), QString("-++"));
+    // The next poll finds it cannot play: stopped, and shown so.
+    QTRY_VERIFY_WITH_TIMEOUT(transport(pet) == "+--", 5000);
+    QCOMPARE(pet.music_player->state(), QMediaPlayer::StoppedState);
+    QVERIFY(barShown());
+    QCOMPARE(pet.music_name_label->text(), m_fixture.trackNames("bgm").at(0));
+
+    // From then on the poll leaves it alone: not played again, nothing printed.
+    const MessageCount messages;
+    QSignalSpy states(pet.music_player, &QMediaPlayer::stateChanged);
+    QSignalSpy polls(pet.timer2, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 3, 6000);
+    QVERIFY2(messages.count() == 0, qPrintable(messages.last()));
+    QVERIFY(states.isEmpty());
+    QCOMPARE(transport(pet), QString("+--"));
+
+    // A track that can play, chosen next, plays and repeats as ever.
+    m_fixture.chooseTrack("bgm", 1);
+    QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
+    QCOMPARE(transport(pet), QString("-++"));
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
     QCOMPARE(transport(pet), QString("-++"));
 }
 

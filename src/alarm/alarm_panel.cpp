@@ -1,7 +1,7 @@
 #include "window/TavelinMain.h"
 
 #include "alarm/clock.h"
-#include "platform/asset_paths.h"
+#include "platform/asset_picture.h"
 #include "window/style.h"
 
 #include <QBoxLayout>
@@ -46,7 +46,7 @@ void pet_init::createAlarmButtons()
 
 void pet_init::createAlarmPanelWidgets()
 {
-    pic_clock = QPixmap(assetFilePath(QStringLiteral("image/tavelinclock.png")));
+    pic_clock = readAssetPicture(QStringLiteral("image/tavelinclock.png"));
     pic_clocklabel = new QLabel(this);
     pic_clocklabel->setPixmap(pic_clock);
     pic_clocklabel->setFixedHeight(100);

@@ -40,9 +40,15 @@ void pet_init::createMovies()
                                             << movie->lastErrorString();
         if (std::shared_ptr<FrameStore> store = FrameStore::find(movie->fileName())) {
             frameStores.insert(movie, store);
-            framePreparation->add(store,
-                                  row.keepsFrames ? FramePreparation::Keep::Whole
-                                                  : FramePreparation::Keep::WhileItFits);
+            // Start-up decodes what she shows first: the greeting, then the idle movie. Every
+            // other movie is decoded as it first plays, within the same budget: most may not be
+            // shown for hours.
+            if (row.keepsFrames)
+                framePreparation->add(store, FramePreparation::Keep::Whole);
+            else if (row.movie == &pet_init::gif0)
+                framePreparation->add(store, FramePreparation::Keep::WhileItFits);
+            else
+                framePreparation->keepWithinBudget(store);
         }
         connect(movie, &QMovie::frameChanged, this,
                 [this, movie](int frame) { showFrame(movie, frame); });
@@ -138,6 +144,10 @@ void pet_init::showMovie(QMovie *movie)
         leaving->setPaused(true);
         unseenSinceMsec.insert(leaving, movieClock.elapsed());
     }
+    // A movie that leaves before its first loop is through has the rest of its frames decoded
+    // in the preparation's turns, so it holds no decoder while unseen.
+    if (leaving && leaving != movie)
+        framePreparation->finishInTurns(frameStores.value(leaving));
     const auto away = unseenSinceMsec.find(movie);
     if (away != unseenSinceMsec.end()) {
         // Stopped meanwhile means it starts from its first frame like any stopped movie.

@@ -9,12 +9,13 @@
 
 #include <algorithm>
 
-FramePreparation::FramePreparation(QObject *parent)
+FramePreparation::FramePreparation(QObject *parent, qint64 budgetBytes)
     : QObject(parent)
+    , sharedBudget(std::make_shared<KeepBudget>(budgetBytes))
 {
     turn.setInterval(0);
     connect(&turn, &QTimer::timeout, this, [this] {
-        if (step())
+        if (takeTurn())
             return;
         turn.stop();
         // The whole frames decoding went through are freed, scattered between those kept.
@@ -22,13 +23,15 @@ FramePreparation::FramePreparation(QObject *parent)
     });
 }
 
+FramePreparation::~FramePreparation() = default;
+
 void FramePreparation::add(std::shared_ptr<FrameStore> store, Keep keep)
 {
     if (!store || !store->isReadable())
         return;
     // A movie shown before its turn comes is decoded as it plays, within the budget as well.
     if (keep == Keep::WhileItFits)
-        store->setKeepLimit(budgetBytes);
+        store->setKeepBudget(sharedBudget);
     // First frames come before every whole movie, and whole movies before the budgeted ones.
     const auto firstWhole = std::find_if(pending.begin(), pending.end(),
                                          [](const Task &task) { return !task.firstFrameOnly; });
@@ -42,6 +45,26 @@ void FramePreparation::add(std::shared_ptr<FrameStore> store, Keep keep)
     } else {
         pending.append({store, keep, false});
     }
+    if (begun)
+        turn.start();
+}
+
+void FramePreparation::keepWithinBudget(const std::shared_ptr<FrameStore> &store)
+{
+    if (store)
+        store->setKeepBudget(sharedBudget);
+}
+
+void FramePreparation::finishInTurns(std::shared_ptr<FrameStore> store)
+{
+    if (!store || store->isComplete() || !store->isReadable())
+        return;
+    const bool pendingAlready = std::any_of(pending.begin(), pending.end(), [&](const Task &task) {
+        return task.store == store && !task.firstFrameOnly;
+    });
+    if (pendingAlready)
+        return;
+    pending.append({std::move(store), Keep::WhileItFits, false});
     if (begun)
         turn.start();
 }
@@ -68,7 +91,7 @@ void FramePreparation::begin()
         turn.start();
 }
 
-bool FramePreparation::step()
+bool FramePreparation::takeTurn()
 {
     if (pending.isEmpty())
         return false;
@@ -79,20 +102,9 @@ bool FramePreparation::step()
             task.store->pauseDecoding();
         pending.removeFirst();
     } else {
-        if (task.keep == Keep::WhileItFits && !task.store->isComplete())
-            task.store->setKeepLimit(budgetBytes - budgetUsed);
         if (task.store->decodeNextFrame())
             return true;
-        finish(pending.takeFirst());
+        pending.removeFirst();
     }
     return !pending.isEmpty();
-}
-
-void FramePreparation::finish(const Task &task)
-{
-    if (task.keep == Keep::Whole)
-        return;
-    // A movie over the budget has given up its frames while it was decoded.
-    if (task.store->keepsAllFrames())
-        budgetUsed += task.store->storedBytes();
 }

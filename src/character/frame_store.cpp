@@ -2,9 +2,14 @@
 
 #include "support/banded_region.h"
 
+#include "support/log_categories.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +19,52 @@
 #include <vector>
 
 namespace {
+
+// The stores and their canvases are the GUI thread's: movies read them from its event loop.
+void assertGuiThread()
+{
+    Q_ASSERT_X(!QCoreApplication::instance()
+                       || QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "FrameStore", "used outside the GUI thread");
+}
+
+// The canvas Qt's GIF reader decodes every frame into, from the file's first bytes: the logical
+// screen, or where the screen says 0, the first image's right and bottom edges (as its decoder
+// does; it believes every other screen size a GIF can hold). Invalid where the bytes end before
+// that is known.
+QSize gifCanvasSize(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const int size = bytes.size();
+    const auto word = [&](int at) { return at + 1 < size ? data[at] | data[at + 1] << 8 : -1; };
+    if (size < 13 || !bytes.startsWith("GIF"))
+        return QSize();
+    int width = word(6), height = word(8);
+    if (width > 0 && height > 0)
+        return QSize(width, height);
+    int at = 13;
+    if (data[10] & 0x80)
+        at += 3 << ((data[10] & 7) + 1);
+    while (at < size) {
+        const int introducer = data[at];
+        if (introducer == 0x2c) {
+            const int left = word(at + 1), top = word(at + 3);
+            const int frameWidth = word(at + 5), frameHeight = word(at + 7);
+            if (frameHeight < 0)
+                return QSize();
+            return QSize(width > 0 ? width : left + frameWidth,
+                         height > 0 ? height : top + frameHeight);
+        }
+        if (introducer != 0x21 || at + 2 >= size)
+            return QSize();
+        // An extension: its label, then sub-blocks up to an empty one.
+        at += 2;
+        while (at < size && data[at] != 0)
+            at += data[at] + 1;
+        ++at;
+    }
+    return QSize();
+}
 
 constexpr QImage::Format canvasFormat = QImage::Format_ARGB32_Premultiplied;
 
@@ -29,7 +80,8 @@ QImage inCanvasFormat(const QImage &image)
     case QImage::Format_RGB32: {
         // Stored as 0xffRRGGBB: already premultiplied.
         QImage converted = image.copy();
-        converted.reinterpretAsFormat(canvasFormat);
+        if (!converted.isNull())
+            converted.reinterpretAsFormat(canvasFormat);
         return converted;
     }
     case QImage::Format_ARGB32: {
@@ -73,6 +125,7 @@ struct Canvas
 
 std::vector<Canvas> &canvases()
 {
+    assertGuiThread();
     static std::vector<Canvas> pool;
     return pool;
 }
@@ -98,8 +151,17 @@ void trimCanvases(const QImage &inUse)
     }
 }
 
+// Gives up the canvases of a store that hold its frames from `fromFrame` on.
+void forgetCanvasesOf(const void *owner, int fromFrame)
+{
+    auto &pool = canvases();
+    for (auto it = pool.begin(); it != pool.end();)
+        it = it->owner == owner && it->frame >= fromFrame ? pool.erase(it) : it + 1;
+}
+
 QHash<QString, std::weak_ptr<FrameStore>> &liveStores()
 {
+    assertGuiThread();
     static QHash<QString, std::weak_ptr<FrameStore>> stores;
     return stores;
 }
@@ -193,12 +255,15 @@ FrameDifference differenceBetween(const QImage &before, const QImage &after)
     return difference;
 }
 
-// The frame's pixels over `rect`, in indexed colour when they hold 256 colours or fewer.
+// The frame's pixels over `rect`, in indexed colour when they hold 256 colours or fewer; a null
+// image for a rectangle that is not empty where the patch cannot be allocated.
 QImage encodePatch(const QImage &frame, const QRect &rect)
 {
     if (rect.isEmpty())
         return QImage();
     QImage indexed(rect.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return indexed;
     QVector<QRgb> table;
     table.reserve(256);
     // Open addressing over the colours seen; GIF frames repeat colours in runs, so the last one
@@ -262,8 +327,37 @@ void paste(QImage &canvas, const QRect &rect, const QImage &pixels, const QPoint
 
 } // namespace
 
+// Qt's GIF reader over a file's bytes, read whole beforehand: the file itself is closed by then.
+class BufferedGif
+{
+public:
+    explicit BufferedGif(const QByteArray &bytes)
+    {
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        reader.setDevice(&device);
+        reader.setFormat("gif");
+    }
+    QBuffer device;
+    QImageReader reader;
+};
+
+qint64 KeepBudget::keptBytes() const
+{
+    qint64 kept = 0;
+    for (const FrameStore *member : members)
+        kept += member->storedBytes();
+    return kept;
+}
+
+qint64 KeepBudget::roomFor(const FrameStore *store) const
+{
+    return qMax<qint64>(bytes - (keptBytes() - store->storedBytes()), 0);
+}
+
 std::shared_ptr<FrameStore> FrameStore::forFile(const QString &path)
 {
+    assertGuiThread();
     const QString key = storeKey(path);
     if (std::shared_ptr<FrameStore> live = find(path))
         return live;
@@ -274,6 +368,7 @@ std::shared_ptr<FrameStore> FrameStore::forFile(const QString &path)
 
 std::shared_ptr<FrameStore> FrameStore::find(const QString &path)
 {
+    assertGuiThread();
     const std::shared_ptr<FrameStore> live = liveStores().value(storeKey(path)).lock();
     // A file written anew since is another movie.
     if (live && live->fileIsAsItWas())
@@ -283,46 +378,103 @@ std::shared_ptr<FrameStore> FrameStore::find(const QString &path)
 
 bool FrameStore::fileIsAsItWas() const
 {
-    const QFileInfo file(path);
-    return file.lastModified() == modified && file.size() == fileSize;
+    return regularFileStamp(path) == stamp;
 }
 
 FrameStore::FrameStore(const QString &path)
     : path(path)
+    , stamp(regularFileStamp(path))
 {
-    const QFileInfo file(path);
-    modified = file.lastModified();
-    fileSize = file.size();
 }
 
 void FrameStore::open()
 {
-    if (opened)
+    if (decoding != Decoding::NotOpened)
         return;
-    opened = true;
-    source = std::make_unique<QImageReader>(path, "gif");
-    readable = source->canRead();
-    if (!readable) {
-        source.reset();
+    const RegularFileContents file = readRegularFile(path, largestFileBytes);
+    stamp = file.stamp;
+    if (!file.isRead()) {
+        becomeUnreadable(file.failure);
         return;
     }
+    const QSize canvas = gifCanvasSize(file.bytes);
+    if (qint64(canvas.width()) * canvas.height() > largestCanvasPixels) {
+        becomeUnreadable(QStringLiteral("its canvas of %1x%2 is larger than %3 pixels")
+                                 .arg(canvas.width())
+                                 .arg(canvas.height())
+                                 .arg(largestCanvasPixels));
+        return;
+    }
+    source = std::make_unique<BufferedGif>(file.bytes);
+    if (!source->reader.canRead()) {
+        becomeUnreadable(QStringLiteral("it is no GIF"));
+        return;
+    }
+    // The counts are read now, so the bytes can go until a frame is asked for: a movie that is
+    // not shown holds nothing of its file.
+    decoding = Decoding::Running;
+    readCounts();
+    decoding = Decoding::Paused;
+    source.reset();
+}
+
+void FrameStore::becomeUnreadable(const QString &why)
+{
+    qCDebug(tavelinMovie).noquote() << "cannot read the movie" << path << "-" << why;
+    forgetFrames();
+    decoding = Decoding::Unreadable;
+}
+
+void FrameStore::forgetFrames()
+{
+    frames.clear();
+    wrapToFirst = StoredFrame();
+    source.reset();
+    again.reset();
+    previous = QImage();
+    first = QImage();
+    forgetCanvasesOf(this, 0);
+}
+
+void FrameStore::startAgainFromNewFile()
+{
+    qCDebug(tavelinMovie).noquote() << "the movie" << path << "starts again from its new file";
+    forgetFrames();
+    decoding = Decoding::NotOpened;
+    countsRead = false;
+    reportedImageCount = 0;
+    reportedLoopCount = 0;
+    lastFrameFails = false;
+    framesDropped = false;
+    changesForgotten = true;
+    stamp = regularFileStamp(path);
+}
+
+std::unique_ptr<BufferedGif> FrameStore::readFileAgain()
+{
+    const RegularFileContents file = readRegularFile(path, largestFileBytes);
+    if (!file.isRead() || file.stamp != stamp) {
+        startAgainFromNewFile();
+        return nullptr;
+    }
+    return std::make_unique<BufferedGif>(file.bytes);
 }
 
 void FrameStore::readCounts()
 {
-    // Qt's reader scans the whole file for these, so only when asked, or before it goes.
+    // Qt's reader scans the whole file for these, once.
     open();
     if (countsRead || !source)
         return;
     countsRead = true;
-    reportedImageCount = source->imageCount();
-    reportedLoopCount = source->loopCount();
+    reportedImageCount = source->reader.imageCount();
+    reportedLoopCount = source->reader.loopCount();
 }
 
 bool FrameStore::isReadable()
 {
     open();
-    return readable;
+    return decoding != Decoding::Unreadable;
 }
 
 int FrameStore::imageCount()
@@ -339,20 +491,35 @@ int FrameStore::loopCount()
 
 FrameStore::~FrameStore()
 {
-    auto &pool = canvases();
-    for (auto it = pool.begin(); it != pool.end();)
-        it = it->owner == this ? pool.erase(it) : it + 1;
+    forgetCanvasesOf(this, 0);
+    if (budget)
+        budget->members.erase(std::remove(budget->members.begin(), budget->members.end(), this),
+                              budget->members.end());
     const QString key = storeKey(path);
     if (liveStores().value(key).expired())
         liveStores().remove(key);
 }
 
+void FrameStore::setKeepBudget(std::shared_ptr<KeepBudget> newBudget)
+{
+    if (budget)
+        budget->members.erase(std::remove(budget->members.begin(), budget->members.end(), this),
+                              budget->members.end());
+    budget = std::move(newBudget);
+    if (budget)
+        budget->members.push_back(this);
+}
+
+bool FrameStore::keepsOverBudget() const
+{
+    return budget && !framesDropped && storedBytes() > budget->roomFor(this);
+}
+
 void FrameStore::pauseDecoding()
 {
-    readCounts();
-    if (!source || frames.isEmpty())
+    if (decoding != Decoding::Running || frames.isEmpty())
         return;
-    decodingPaused = true;
+    decoding = Decoding::Paused;
     source.reset();
     previous = QImage();
     first = QImage();
@@ -360,22 +527,23 @@ void FrameStore::pauseDecoding()
 
 bool FrameStore::resumeDecoding()
 {
-    decodingPaused = false;
-    // A file written anew since holds other frames: the movie keeps those decoded from the file
-    // it was.
-    if (!fileIsAsItWas()) {
-        finishDecoding();
+    // A file written anew since holds other frames: the store starts again from the new one.
+    source = readFileAgain();
+    if (!source)
         return false;
-    }
-    source = std::make_unique<QImageReader>(path, "gif");
+    decoding = Decoding::Running;
     for (int n = 0; n < frames.size(); ++n) {
-        const QImage read = source->canRead() ? source->read() : QImage();
+        const QImage read = source->reader.canRead() ? source->reader.read() : QImage();
         if (read.isNull()) {
             finishDecoding();
             return false;
         }
         if (n == 0 || n == frames.size() - 1) {
             const QImage image = inCanvasFormat(read);
+            if (image.isNull()) {
+                becomeUnreadable(QStringLiteral("a frame cannot be allocated"));
+                return false;
+            }
             if (n == 0)
                 first = image;
             previous = image;
@@ -387,24 +555,29 @@ bool FrameStore::resumeDecoding()
 bool FrameStore::decodeNextFrame()
 {
     open();
-    if (decodingPaused && !resumeDecoding())
+    if (decoding == Decoding::Paused && !resumeDecoding())
+        return decoding == Decoding::NotOpened && decodeNextFrame();
+    if (decoding != Decoding::Running)
         return false;
-    if (!source)
-        return false;
-    if (!source->canRead()) {
+    QImageReader &reader = source->reader;
+    if (!reader.canRead()) {
         finishDecoding();
         return false;
     }
-    const QImage read = source->read();
+    const QImage read = reader.read();
     if (read.isNull()) {
         lastFrameFails = true;
         finishDecoding();
         return false;
     }
     const QImage image = inCanvasFormat(read);
+    if (image.isNull()) {
+        becomeUnreadable(QStringLiteral("a frame cannot be allocated"));
+        return false;
+    }
     StoredFrame frame;
     frame.size = image.size();
-    frame.delay = source->nextImageDelay();
+    frame.delay = reader.nextImageDelay();
     // A frame of a new size starts from an empty canvas and covers all of it.
     const bool sameSize = !previous.isNull() && previous.size() == image.size();
     FrameDifference difference;
@@ -418,12 +591,17 @@ bool FrameStore::decodeNextFrame()
     frame.changedPixels = difference.pixels;
     const qint64 canvasPixels = qint64(image.width()) * image.height();
     const bool changesMuch = !sameSize || difference.count > wholeFrameShare * canvasPixels;
-    if (frames.isEmpty() || (!framesDropped && !changesMuch))
+    if (frames.isEmpty() || (!framesDropped && !changesMuch)) {
         frame.pixels = encodePatch(image, frame.changed);
-    else if (!framesDropped)
+        if (frame.pixels.isNull() && !frame.changed.isEmpty()) {
+            becomeUnreadable(QStringLiteral("a frame cannot be allocated"));
+            return false;
+        }
+    } else if (!framesDropped) {
         frame.whole = image;
+    }
     frames.append(frame);
-    if (!framesDropped && keepLimit >= 0 && storedBytes() > keepLimit)
+    if (keepsOverBudget())
         dropFramesAfterFirst();
     if (frames.size() == 1)
         first = image;
@@ -434,17 +612,27 @@ bool FrameStore::decodeNextFrame()
 void FrameStore::finishDecoding()
 {
     readCounts();
+    // A store whose frames after the first were given up composes no frame from the last one, but
+    // still says what changes going round the loop.
     if (!frames.isEmpty() && !first.isNull() && previous.size() == first.size()) {
         wrapToFirst.size = first.size();
         const FrameDifference difference = differenceBetween(previous, first);
         wrapToFirst.changed = difference.bounds;
         wrapToFirst.changedPixels = difference.pixels;
-        wrapToFirst.pixels = encodePatch(first, wrapToFirst.changed);
+        if (!framesDropped)
+            wrapToFirst.pixels = encodePatch(first, wrapToFirst.changed);
         wrapToFirst.delay = frames.first().delay;
+        if (!framesDropped && wrapToFirst.pixels.isNull() && !wrapToFirst.changed.isEmpty()) {
+            becomeUnreadable(QStringLiteral("a frame cannot be allocated"));
+            return;
+        }
     }
+    decoding = Decoding::Complete;
     source.reset();
     previous = QImage();
     first = QImage();
+    if (keepsOverBudget())
+        dropFramesAfterFirst();
 }
 
 bool FrameStore::decodeUpTo(int n)
@@ -460,13 +648,35 @@ bool FrameStore::offersFrame(int n)
     if (n > 0)
         decodeUpTo(n - 1);
     open();
-    if (n < frames.size())
-        return n >= 0;
-    if (n > frames.size())
+    if (n < 0 || n > frames.size())
         return false;
-    if (decodingPaused)
-        resumeDecoding();
-    return source ? source->canRead() : lastFrameFails;
+    // Qt's reader offered the first frame when the file was checked.
+    if (n == 0 && frames.isEmpty() && decoding == Decoding::Paused)
+        return true;
+    const bool fileAsItWas = n < frames.size() ? prepareReadingAgain(n)
+                                               : decoding != Decoding::Paused || resumeDecoding();
+    // A store that found its file written anew asks the new file.
+    if (!fileAsItWas)
+        return decoding == Decoding::NotOpened && offersFrame(n);
+    if (n < frames.size())
+        return true;
+    if (decoding != Decoding::Running)
+        return lastFrameFails;
+    // A movie that plays to its end finishes its decoding there.
+    if (source->reader.canRead())
+        return true;
+    finishDecoding();
+    return false;
+}
+
+bool FrameStore::prepareReadingAgain(int n)
+{
+    if (!framesDropped || n == 0 || (again && againNext <= n))
+        return true;
+    // Each loop reads the file anew, and only the file the frames came from.
+    again = readFileAgain();
+    againNext = 0;
+    return again != nullptr;
 }
 
 int FrameStore::delayAfter(int n) const
@@ -477,13 +687,12 @@ int FrameStore::delayAfter(int n) const
 void FrameStore::dropFramesAfterFirst()
 {
     framesDropped = true;
+    wrapToFirst.pixels = QImage();
     for (int n = 1; n < frames.size(); ++n) {
         frames[n].pixels = QImage();
         frames[n].whole = QImage();
     }
-    auto &pool = canvases();
-    for (auto it = pool.begin(); it != pool.end();)
-        it = it->owner == this && it->frame > 0 ? pool.erase(it) : it + 1;
+    forgetCanvasesOf(this, 1);
 }
 
 qint64 FrameStore::storedBytes() const
@@ -541,7 +750,7 @@ QRegion FrameStore::changedBetween(int from, int to) const
     if (to < 0 || to >= count)
         return QRegion();
     const QRect whole(QPoint(), frames[to].size);
-    if (from < 0 || from >= count)
+    if (from < 0 || from >= count || std::exchange(changesForgotten, false))
         return whole;
     // One step, as while the movie plays, shares the stored region.
     QRegion changed;
@@ -558,6 +767,8 @@ QRegion FrameStore::changedBetween(int from, int to) const
 QImage FrameStore::composeFromEmpty(int n) const
 {
     QImage canvas(frames[n].size, canvasFormat);
+    if (canvas.isNull())
+        return canvas;
     canvas.fill(0);
     // From the first frame of this size on: a frame that changes the size covers all of it.
     int start = n;
@@ -570,18 +781,16 @@ QImage FrameStore::composeFromEmpty(int n) const
 
 QImage FrameStore::readAgainFromFile(int n)
 {
-    if (!again || againNext > n) {
-        again = std::make_unique<QImageReader>(path, "gif");
-        againNext = 0;
-    }
+    if (!prepareReadingAgain(n))
+        return decoding == Decoding::NotOpened ? frame(n) : QImage();
     QImage image;
     while (againNext <= n) {
-        image = again->read();
+        image = again->reader.read();
         ++againNext;
         if (image.isNull())
             break;
     }
-    // A new reader starts the next loop; none is held between loops.
+    // A new reading of the file starts the next loop; none is held between loops.
     if (n == frames.size() - 1 || image.isNull())
         again.reset();
     return inCanvasFormat(image);
@@ -635,14 +844,19 @@ QImage FrameStore::frame(int n)
         walk(spare->image, nearest->frame, n);
     } else if (nearest) {
         QImage copy = nearest->image.copy();
+        if (copy.isNull())
+            return copy;
         walk(copy, nearest->frame, n);
         pool.push_back({copy, this, n});
         spare = &pool.back();
-    } else if (spare) {
-        spare->image = composeFromEmpty(n);
     } else {
-        pool.push_back({composeFromEmpty(n), this, n});
-        spare = &pool.back();
+        QImage composed = composeFromEmpty(n);
+        if (composed.isNull())
+            return composed;
+        if (spare)
+            spare->image = composed;
+        else
+            spare = &pool.emplace_back(Canvas {composed, this, n});
     }
     spare->owner = this;
     spare->frame = n;

@@ -1,15 +1,42 @@
 #pragma once
 
-#include <QDateTime>
+#include "platform/regular_file.h"
+
 #include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <QString>
 #include <QVector>
 
+#include <limits>
 #include <memory>
+#include <vector>
 
-class QImageReader;
+class BufferedGif;
+class FrameStore;
+
+// What the frames kept by a group of stores may take together. A store in the group gives up its
+// frames after the first (dropFramesAfterFirst) as soon as its kept frames and those the others
+// keep take more, so the group never holds more than this, in whatever order its movies are
+// decoded or played; only first frames, which every store keeps, can take it over.
+class KeepBudget
+{
+public:
+    explicit KeepBudget(qint64 bytes)
+        : bytes(qMax<qint64>(bytes, 0))
+    {
+    }
+    qint64 limit() const { return bytes; }
+    // The bytes the group's stores keep.
+    qint64 keptBytes() const;
+    // What a store of the group may keep: the limit less what the others keep, never below 0.
+    qint64 roomFor(const FrameStore *store) const;
+
+private:
+    friend class FrameStore;
+    const qint64 bytes;
+    std::vector<const FrameStore *> members;
+};
 
 // The frames of one GIF, decoded once by Qt's own GIF reader and kept compactly: each frame as the
 // rectangle that changed since the frame before it, in indexed colour where that rectangle holds
@@ -17,7 +44,13 @@ class QImageReader;
 // readable are kept as Qt's reader reports them, so a movie played from the store plays as the
 // file does. Frames are composed on demand into canvases shared by all stores; a store whose
 // frames were given up (dropFramesAfterFirst) reads those frames from the file again as asked.
-// GUI thread only.
+// The file is read whole and closed each time the store reads it: no file stays open, and frames
+// are only ever read again from the file they came from. A store that must read its file again
+// (frames given up, or decoding paused) and finds it written anew forgets every frame and goes on
+// from the new file, so what it gives from then on is the new file's, never a mixture.
+// What it decodes is bounded: a movie whose canvas is larger than largestCanvasPixels, whose file
+// is larger than largestFileBytes, or for which a frame cannot be allocated, is unreadable. GUI
+// thread only.
 class FrameStore
 {
 public:
@@ -28,6 +61,16 @@ public:
     static std::shared_ptr<FrameStore> forFile(const QString &path);
     // The live store of a file, or none.
     static std::shared_ptr<FrameStore> find(const QString &path);
+
+    // Larger canvases are unreadable. Qt's GIF reader decodes every frame into a whole canvas, and
+    // the store goes over it twice more (conversion and differences). The worst frame, each pixel
+    // changed, takes 9 ms at 720x600 and 98 ms at 2048x2048 on the development machine; at three
+    // times the label's area (1280x1000 fits) 32 to 50 ms (bench_frame_store:
+    // frame_store_worst_frame_*), so one turn of decoding stays within about one 80 ms frame
+    // interval on a busy machine. Her movies are 720x600.
+    static constexpr qint64 largestCanvasPixels = 3 * 720 * 600;
+    // Larger files are unreadable: the demo pack's largest movie takes under 1 MB.
+    static constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
 
     explicit FrameStore(const QString &path);
     ~FrameStore();
@@ -60,15 +103,15 @@ public:
     // frame is wanted for now, so that every movie's first frame can be ready without every movie
     // holding three whole frames meanwhile.
     void pauseDecoding();
-    bool isComplete() const { return opened && !source && !decodingPaused; }
+    bool isComplete() const { return decoding == Decoding::Complete; }
     int decodedFrameCount() const { return frames.size(); }
     // Frames past the first are read from the file again as asked, and the memory they held is
     // given back. For a movie too large to keep whole.
     void dropFramesAfterFirst();
     bool keepsAllFrames() const { return !framesDropped; }
-    // Frames are given up as soon as the kept ones take more than this, so a movie too large to
-    // keep never holds all it would take. No limit by default.
-    void setKeepLimit(qint64 bytes) { keepLimit = bytes; }
+    // Frames are given up as soon as the kept ones take more than the budget leaves this store,
+    // so a movie too large to keep never holds all it would take. No limit without a budget.
+    void setKeepBudget(std::shared_ptr<KeepBudget> budget);
     // The bytes the kept frames take.
     qint64 storedBytes() const;
 
@@ -87,13 +130,30 @@ private:
     // Frame 0 as it differs from the last frame, for going round the loop.
     StoredFrame wrapToFirst;
 
-    // The file has the time and size it had when the store was made.
+    // Where decoding is; frames decoded so far are kept in every state but Unreadable.
+    enum class Decoding {
+        NotOpened, // nothing read yet
+        Unreadable, // no frame can come: no GIF, over a limit, or a frame that cannot be allocated
+        Running, // the reader is at the frame after the last one decoded
+        Paused, // the reader is given back until another frame is decoded (the first too)
+        Complete, // every frame is decoded; the file is not read again
+    };
+
+    // The file has the time and size it had when the store read it first.
     bool fileIsAsItWas() const;
     void open();
+    // Qt's reader over the file read again; none where it has been written anew since (the store
+    // has then started again from the new file) or cannot be read.
+    std::unique_ptr<BufferedGif> readFileAgain();
+    void startAgainFromNewFile();
+    void becomeUnreadable(const QString &why);
+    void forgetFrames(); // and all that decoding holds
     void readCounts();
     bool resumeDecoding();
     bool decodeUpTo(int n);
     void finishDecoding();
+    bool keepsOverBudget() const;
+    bool prepareReadingAgain(int n);
     const StoredFrame *stepInto(int n) const; // the patch that turns frame n-1 (cyclic) into n
     int stepsBetween(int from, int to) const; // -1 where the walk needs a frame not kept
     void walk(QImage &canvas, int from, int to) const;
@@ -102,21 +162,22 @@ private:
     QImage readAgainFromFile(int n);
 
     QString path;
-    QDateTime modified;
-    qint64 fileSize = 0;
-    bool opened = false;
-    bool readable = false;
+    FileStamp stamp; // of the file as first read
+    Decoding decoding = Decoding::NotOpened;
     bool countsRead = false;
     int reportedImageCount = 0;
     int reportedLoopCount = 0;
     QVector<StoredFrame> frames; // every frame decoded so far
     bool lastFrameFails = false; // Qt's reader offers a frame after the last one but cannot read it
     bool framesDropped = false;
-    qint64 keepLimit = -1;
-    std::unique_ptr<QImageReader> source; // until every frame is decoded, unless paused
-    bool decodingPaused = false;
+    // Set where the store started again from a new file: the frame a movie showed before may
+    // have nothing in common with the new ones, so the next change asked for is the whole frame.
+    mutable bool changesForgotten = false;
+    std::shared_ptr<KeepBudget> budget;
+    std::unique_ptr<BufferedGif> source; // while Running
     QImage previous; // the last frame decoded, while decoding
     QImage first; // frame 0, while decoding
-    std::unique_ptr<QImageReader> again; // dropped frames, read again in order
+    // Dropped frames, read again in order from the file read again for this loop.
+    std::unique_ptr<BufferedGif> again;
     int againNext = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "character/frame_store.h"
 #include "character/stored_gif_format.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QImageIOHandler>
@@ -41,7 +42,9 @@ public:
 
     bool jumpToImage(int imageNumber) override
     {
-        if (!store->isReadable() || !store->offersFrame(imageNumber))
+        // Back to the start always succeeds, whatever the file has become: QMovie would otherwise
+        // rewind by opening the file itself, with a reader of its own.
+        if (imageNumber != 0 && (!store->isReadable() || !store->offersFrame(imageNumber)))
             return false;
         next = imageNumber;
         return true;
@@ -67,11 +70,25 @@ private:
 // The file a stored movie's reader is given. Asked for a format by name, QImageReader still lets
 // every plugin look at the device first, and Qt's GIF plugin takes any device that starts like a
 // GIF, whatever the name. So this device shows the reader no bytes: only the frame store reads the
-// file, and the name picks the handler. It is a QFile, so the movie keeps the file's name.
+// file, and the name picks the handler. It is a QFile, so the movie keeps the file's name, but it
+// never opens the file: the store reads it whole and closes it, so the user may replace or rename
+// it while she runs (on Windows too), and a FIFO in its place blocks nothing.
 class StoredGifFile : public QFile
 {
 public:
     using QFile::QFile;
+
+    // Opens as a missing file fails where there is no regular file, a FIFO or a folder in its
+    // place among them.
+    bool open(OpenMode mode) override
+    {
+        return regularFileStamp(fileName()).exists() && QIODevice::open(mode);
+    }
+    void close() override { QIODevice::close(); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return 0; }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos); }
+    bool atEnd() const override { return true; }
 
 protected:
     qint64 readData(char *, qint64) override { return 0; }

@@ -46,7 +46,9 @@ ClipFolderScan scanClipFolder(const QString &folder)
         entries.next();
         const QFileInfo entry = entries.fileInfo();
         const QString fileName = entry.fileName();
-        if (entry.isDir() || !isClipName(fileName))
+        // Only regular files (or links to them) are clips: a FIFO, a device such as /dev/zero or
+        // a dangling link would be handed to the media backend, which would block or read on.
+        if (!entry.isFile() || !isClipName(fileName))
             continue;
         scan.names.append(fileName.chopped(4));
         scan.clips.append(clipPath(folder, fileName));

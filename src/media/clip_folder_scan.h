@@ -24,6 +24,7 @@ struct ClipFolderScan
 // one character other than a dot.
 bool isClipName(const QString &fileName);
 
-// Lists a category folder in the order the file system yields its entries, keeping the files whose
-// names pass isClipName. Subfolders are skipped. Throws ClipFolderError if it cannot be listed.
+// Lists a category folder in the order the file system yields its entries, keeping the regular
+// files (and links to them) whose names pass isClipName. Subfolders, FIFOs, devices, sockets and
+// dangling links are skipped. Throws ClipFolderError if it cannot be listed.
 ClipFolderScan scanClipFolder(const QString &folder);

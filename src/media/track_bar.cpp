@@ -1,6 +1,8 @@
 #include "character/movie_table.h"
 #include "media/clip_categories.h"
+#include "media/track_repeat.h"
 #include "platform/asset_paths.h"
+#include "platform/asset_picture.h"
 #include "window/TavelinMain.h"
 #include "window/style.h"
 
@@ -71,9 +73,9 @@ void pet_init::createTrackBar()
                                 music_menu_hide, music_exit_button})
         connect(button, &QPushButton::clicked, this, &pet_init::music_about);
 
-    music_start_button->setIcon(QIcon(assetFilePath(QStringLiteral("image/play.png"))));
-    music_puase_button->setIcon(QIcon(assetFilePath(QStringLiteral("image/pause.png"))));
-    music_stop_button->setIcon(QIcon(assetFilePath(QStringLiteral("image/stop.png"))));
+    music_start_button->setIcon(QIcon(readAssetPicture(QStringLiteral("image/play.png"))));
+    music_puase_button->setIcon(QIcon(readAssetPicture(QStringLiteral("image/pause.png"))));
+    music_stop_button->setIcon(QIcon(readAssetPicture(QStringLiteral("image/stop.png"))));
 
     for (QPushButton *button : {music_start_button, music_puase_button, music_stop_button,
                                 music_menu_hide, music_exit_button})
@@ -193,12 +195,22 @@ void pet_init::music_about()
 
 void pet_init::testtt()
 {
-    // An ended track is at EndOfMedia; GStreamer also leaves position == duration there, while
-    // DirectShow leaves the position where its graph last reported it, which may fall short of
-    // the duration. play() then starts it again from 0. A track the user paused or stopped may sit
-    // at that same point, so it repeats only while allowed.
-    const bool ended = music_player->mediaStatus() == QMediaPlayer::EndOfMedia
-            || music_player->position() == music_player->duration();
-    if (trackMayRepeat && ended)
+    // A track the user paused or stopped may sit at its end too, so only a track that is to play
+    // is looked at. After a track has ended stop() does nothing, so one that cannot play is told
+    // apart by its status, not by its state.
+    if (!trackMayRepeat)
+        return;
+    switch (trackPollAction(music_player->mediaStatus(), music_player->error(),
+                            music_player->position(), music_player->duration())) {
+    case TrackPollAction::Leave:
+        return;
+    case TrackPollAction::PlayAgain:
         music_player->play();
+        return;
+    case TrackPollAction::Stop:
+        trackMayRepeat = false;
+        showTransport(TrackTransport::Stopped);
+        music_player->stop();
+        return;
+    }
 }

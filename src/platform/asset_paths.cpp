@@ -1,5 +1,8 @@
 #include "platform/asset_paths.h"
 
+#include "platform/regular_file.h"
+#include "support/log_categories.h"
+
 #include <QDir>
 
 QString assetFilePath(const QString &relativePath)
@@ -9,5 +12,10 @@ QString assetFilePath(const QString &relativePath)
 
 QUrl assetUrl(const QString &relativePath)
 {
-    return QUrl::fromLocalFile(assetFilePath(relativePath));
+    const QString path = assetFilePath(relativePath);
+    if (!isRegularFile(path)) {
+        qCDebug(tavelinMedia) << "the sound" << path << "is missing or no regular file";
+        return QUrl();
+    }
+    return QUrl::fromLocalFile(path);
 }

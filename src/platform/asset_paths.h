@@ -14,5 +14,8 @@ QString clipPath(const QString &folder, const QString &fileName);
 
 // Resolves a relative asset path against the working directory of this moment.
 QString assetFilePath(const QString &relativePath);
-// The local-file URL of an asset; a relative file: URL would not open in the media backend.
+// The local-file URL of a sound for the media backend; a relative file: URL would not open there.
+// Empty, so the player plays nothing as for a missing file, unless the path names a regular file
+// or a link to one: the backend's open() of a FIFO would block the GUI thread for good, and a
+// device such as /dev/zero never ends.
 QUrl assetUrl(const QString &relativePath);

@@ -287,8 +287,9 @@ private:
 
     // ---- private state of the track bar (src/media/) ----
     // True while the repeat poll may restart the track at its end: set by a track choice and the
-    // start button, cleared by pause, stop and "退出". After a track has ended stop() does
-    // nothing (position still equals duration), so without it the next poll would undo a stop.
+    // start button, cleared by pause, stop, "退出" and the poll stopping a track that cannot play.
+    // After a track has ended stop() does nothing (position still equals duration), so without it
+    // the next poll would undo a stop.
     bool trackMayRepeat = false;
     // The bar's label and its five buttons, in the order they are shown.
     QList<QWidget *> trackBarWidgets() const;

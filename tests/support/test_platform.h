@@ -31,6 +31,9 @@ bool fileNamesAreBytes();
 // makes a shortcut file (Windows' .lnk).
 bool fileLinksAreFollowed();
 
+// Makes a named pipe (FIFO) at path; false where the file system has none (Windows).
+bool makeFifo(const QString &path);
+
 // Characters the file system refuses in a file name (besides '/' and NUL, refused everywhere).
 QString refusedFileNameCharacters();
 

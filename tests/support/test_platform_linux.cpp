@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,6 +63,11 @@ bool runningUnderWine()
 QString refusedFileNameCharacters()
 {
     return QString();
+}
+
+bool makeFifo(const QString &path)
+{
+    return mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
 }
 
 } // namespace testplatform

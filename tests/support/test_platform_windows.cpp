@@ -77,6 +77,11 @@ bool fileLinksAreFollowed()
     return false;
 }
 
+bool makeFifo(const QString &)
+{
+    return false;
+}
+
 bool runningUnderWine()
 {
     // Wine's ntdll exports its version; Windows' has no such function.

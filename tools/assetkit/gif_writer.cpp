@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRect>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -305,6 +306,16 @@ std::vector<GifByteType> lzwWithoutLeadingClear(const std::vector<GifPixelType> 
     return bytes;
 }
 
+// giflib writes through this into the file being saved.
+int writeToSaveFile(GifFileType *gif, const GifByteType *bytes, int length)
+{
+    auto *file = static_cast<QSaveFile *>(gif->UserData);
+    return int(file->write(reinterpret_cast<const char *>(bytes), length));
+}
+
+// The GIF format keeps sizes, positions and delays in 16 bits.
+constexpr int largestField = 0xffff;
+
 int bitsFor(int colours)
 {
     int bits = 1;
@@ -339,6 +350,18 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, const GifOpt
         if (image.size() != images[0].size())
             return fail(QStringLiteral("frames differ in size"));
     }
+    if (width < 1 || height < 1 || width > largestField || height > largestField)
+        return fail(QStringLiteral("a GIF's canvas is 1 to 65535 pixels a side, not %1x%2")
+                            .arg(width)
+                            .arg(height));
+    std::vector<int> delays;
+    for (const GifFrame &frame : frames) {
+        const qint64 delay = (qMax(0, frame.delayMsec) + qint64(5)) / 10; // hundredths of a second
+        if (delay > largestField)
+            return fail(QStringLiteral("a GIF's delay is at most 65535 cs, not %1 ms")
+                                .arg(frame.delayMsec));
+        delays.push_back(options.allowZeroDelay ? int(delay) : std::max(2, int(delay)));
+    }
 
     PaletteMapper mapper(buildPalette(images));
     std::vector<std::vector<int>> indexed(images.size(), std::vector<int>(size_t(width) * height));
@@ -359,17 +382,20 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, const GifOpt
                                 .arg(k));
     }
 
+    // The file appears under its name only once all of it is written and closed; until then, and
+    // after any failure, the name keeps what it held. Unbuffered, so a write the disk cannot take
+    // fails as giflib makes it: Qt's flush of kept-back writes may let a short write pass.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
     int gifError = 0;
-    GifFileType *gif = EGifOpenFileName(path.toLocal8Bit().constData(), false, &gifError);
+    GifFileType *gif = EGifOpen(&file, writeToSaveFile, &gifError);
     if (!gif)
         return fail(QString::fromLatin1(GifErrorString(gifError)));
-    std::unique_ptr<GifFileType, void (*)(GifFileType *)> closer(gif, [](GifFileType *file) {
+    std::unique_ptr<GifFileType, void (*)(GifFileType *)> closer(gif, [](GifFileType *open) {
         int ignored = 0;
-        EGifCloseFile(file, &ignored);
+        EGifCloseFile(open, &ignored);
     });
-    // giflib creates the file readable by its owner alone; a movie is for everyone to read.
-    QFile::setPermissions(
-            path, QFile::permissions(path) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
     std::vector<GifColorType> colours(256, GifColorType {0, 0, 0});
     for (size_t i = 0; i < mapper.palette().size(); ++i) {
@@ -463,8 +489,7 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, const GifOpt
                 return fail(QStringLiteral("cannot make a frame's colour table"));
         }
 
-        const int delay = options.allowZeroDelay ? std::max(0, (frames[int(k)].delayMsec + 5) / 10)
-                                                 : std::max(2, (frames[int(k)].delayMsec + 5) / 10);
+        const int delay = delays[k];
         const GifByteType control[]
                 = {GifByteType((plan.restoreBackground ? 2 : 1) << 2 | (transparency ? 1 : 0)),
                    GifByteType(delay & 0xff), GifByteType(delay >> 8),
@@ -509,6 +534,15 @@ bool writeGif(const QString &path, const QVector<GifFrame> &frames, const GifOpt
                             transparentIndex);
         }
     }
+    // The trailer goes out as giflib closes; a write that failed anywhere fails the commit.
+    const int closed = EGifCloseFile(closer.release(), &gifError);
+    if (closed != GIF_OK)
+        return fail(QString::fromLatin1(GifErrorString(gifError)));
+    if (!file.commit())
+        return fail(QStringLiteral("cannot write the whole file (is the disk full?)"));
+    // A movie is for everyone to read, whatever the temporary file was made with.
+    QFile::setPermissions(
+            path, QFile::permissions(path) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (stats) {
         stats->frameRects.clear();
         for (const FramePlan &plan : plans)

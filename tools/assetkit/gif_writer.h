@@ -50,7 +50,9 @@ struct GifStats
 // the whole canvas; every later frame stores only the rectangle that changed since the one before
 // (and, after a frame whose disposal cleared pixels that vanish, what is painted in that frame's
 // rectangle), so a player decodes little. Delays below 20 ms become 20 ms: players read shorter
-// ones as 100 ms. Returns false and sets *error when the file cannot be written; fills *stats when
+// ones as 100 ms. Returns false and sets *error when the file cannot be written whole (a write or
+// the close failing, a full disk), and for a canvas over 65535 pixels a side or a delay over
+// 65535 cs, which GIF cannot hold; the path then keeps what it held before. Fills *stats when
 // given.
 bool writeGif(const QString &path, const QVector<GifFrame> &frames, QString *error = nullptr,
               GifStats *stats = nullptr);

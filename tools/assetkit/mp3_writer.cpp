@@ -2,7 +2,7 @@
 
 #include <lame/lame.h>
 
-#include <QFile>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -47,12 +47,15 @@ bool writeMp3(const QString &path, const std::vector<int16_t> &samples, int samp
     if (tagSize > 0 && tagSize <= encoded.size())
         std::copy(tag.begin(), tag.begin() + long(tagSize), encoded.begin());
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The file appears under its name only once all of it is written and closed; unbuffered, so
+    // a short write is seen here.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     if (file.write(reinterpret_cast<const char *>(encoded.data()), qint64(encoded.size()))
-        != qint64(encoded.size()))
-        return fail(file.errorString());
+                != qint64(encoded.size())
+        || !file.commit())
+        return fail(QStringLiteral("cannot write the whole file (is the disk full?)"));
     return true;
 }
 

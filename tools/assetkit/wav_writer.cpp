@@ -1,7 +1,7 @@
 #include "wav_writer.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QSaveFile>
 
 namespace assetkit {
 namespace {
@@ -54,10 +54,13 @@ bool writeWav(const QString &path, const std::vector<int16_t> &samples, int samp
     for (int16_t sample : samples)
         put16(out, uint16_t(sample));
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size()) {
+    // The file appears under its name only once all of it is written and closed; unbuffered, so
+    // a short write is seen here.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(out) != out.size()
+        || !file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("cannot write the whole file (is the disk full?)");
         return false;
     }
     return true;

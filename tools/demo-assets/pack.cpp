@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,9 @@ namespace demoassets {
 namespace {
 
 using JobResult = QVector<PackEntry>;
+
+// Written last: the build counts the pack as done once it exists.
+const QString manifestName = QStringLiteral("demo-pack.json");
 
 struct Job
 {
@@ -164,9 +168,10 @@ bool writeManifest(const QString &root, const QVector<PackEntry> &entries, QStri
         regions[region.name] = QJsonArray {region.box.x(), region.box.y(), region.box.width(),
                                            region.box.height()};
     const QJsonObject manifest {{"files", files}, {"figureRegions", regions}};
-    QFile file(QDir(root).filePath("demo-pack.json"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(QJsonDocument(manifest).toJson()) < 0) {
+    // The manifest says the pack is whole, so it appears only once all of it is on disk.
+    QSaveFile file(QDir(root).filePath(manifestName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(manifest).toJson()) < 0
+        || !file.commit()) {
         *error = file.fileName() + ": " + file.errorString();
         return false;
     }
@@ -180,6 +185,11 @@ bool writePack(const QString &root, PackReport *report, QString *error)
     QElapsedTimer clock;
     clock.start();
     QDir dir(root);
+    // A pack written over an older one is not whole until its own manifest is written.
+    if (dir.exists(manifestName) && !dir.remove(manifestName)) {
+        *error = dir.filePath(manifestName) + ": cannot remove the old manifest";
+        return false;
+    }
     for (const QString &folder : clipCategoryFolders()) {
         if (!dir.mkpath("music/" + folder)) {
             *error = dir.filePath("music/" + folder) + ": cannot make the folder";
@@ -244,7 +254,7 @@ bool writePack(const QString &root, PackReport *report, QString *error)
         return false;
     report->entries = entries;
     report->threads = threads;
-    report->bytes = QFileInfo(dir.filePath("demo-pack.json")).size();
+    report->bytes = QFileInfo(dir.filePath(manifestName)).size();
     for (const PackEntry &entry : entries)
         report->bytes += QFileInfo(dir.filePath(entry.file)).size();
     report->seconds = clock.elapsed() / 1000.0;
