@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
@@ -39,6 +41,7 @@ private slots:
     void dragOutrunsTheWindowSystem();
     void otherButtonsNeverDrag();
     void releaseEndsTheDrag();
+    void bothBandsFitHerLargestSize();
 
 private:
     testsupport::PetFixture m_fixture;
@@ -179,6 +182,21 @@ void WindowTest::releaseEndsTheDrag()
     const QPoint after = pet.pos();
     sendMouse(&pet, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, pointer + QPoint(50, 50));
     QCOMPARE(pet.pos(), after);
+}
+
+// The scale factor is chosen so that her window at its largest fits the screen: with both bands
+// shown, the window stays inside the size that choice counts on.
+void WindowTest::bothBandsFitHerLargestSize()
+{
+    pet_init &pet = m_fixture.pet();
+    m_fixture.chooseTrack("music");
+    pet.clock();
+    QTRY_VERIFY(pet.music_exit_button->isVisible() && pet.hour_edit->isVisible());
+    QTRY_VERIFY(pet.height() > 700);
+    qInfo("her window with both bands: %dx%d (counted on: %dx%d)", pet.width(), pet.height(),
+          pet_init::largestSize.width(), pet_init::largestSize.height());
+    QVERIFY(pet.width() <= pet_init::largestSize.width());
+    QVERIFY(pet.height() <= pet_init::largestSize.height());
 }
 
 QTEST_MAIN(WindowTest)

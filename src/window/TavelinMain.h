@@ -47,6 +47,11 @@ public:
     pet_init();
     ~pet_init() override;
 
+    // Her window at its largest, with the alarm panel and the track bar shown, in
+    // device-independent pixels, with room to spare for the platforms' fonts: what the scale
+    // factor must fit on the screen.
+    static constexpr QSize largestSize {760, 800};
+
     // ---- window (src/window/) ----
     QLabel *giflabel = nullptr;
     QMediaPlayer *player = nullptr; // voice player: welcome, hot-spot voices, farewell; volume 70

@@ -1,5 +1,6 @@
 #include "media/clip_folder_scan.h"
 #include "platform/platform_plugin.h"
+#include "platform/screen_scale.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
@@ -10,8 +11,10 @@ int main(int argc, char **argv)
 {
     choosePlatformPlugin(argc, argv);
     avoidOpenGlOnX11();
-    // On a scaled screen she keeps her size on the desktop, with her hot spots and bands.
+    // On a scaled screen she keeps her size on the desktop, with her hot spots and bands, as far
+    // as the screen has room for her.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    chooseScaleFactor(pet_init::largestSize);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     // Her images come in one size, with no "@2x" variants by file name. Qt looks for such a
     // suffix in the file's name after every image it reads, which for a movie is every frame.

@@ -2,8 +2,8 @@
 a GUI program with her icon and the project's version in its resources, started by the shell
 with no console beside her, her window over the desktop, the welcome clip, a hot spot's voice, a
 track that repeats, the alarm through the real PlaySound and its cancel, 退出 with status 0,
-drawn twice as large at 192 DPI, and the installer and uninstaller run silently, the uninstaller
-leaving a user's own files where they were.
+at the size Wine's LogPixels asks for as far as the screen has room, and the installer and
+uninstaller run silently, the uninstaller leaving a user's own files where they were.
 
 Run by scripts/windows/test.sh inside scripts/with-desktop.sh. Each test class has a Wine prefix
 of its own in a temporary folder. Sound is recorded with parec from the Linux side.
@@ -16,6 +16,7 @@ of its own in a temporary folder. Sound is recorded with parec from the Linux si
                      shell, and her 256 px icon read back from tavelin.exe (optional)
 """
 
+import array
 import glob
 import os
 import shutil
@@ -30,6 +31,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import petdriver as pd  # noqa: E402
 from test_alarm import Panel, open_menu_entry  # noqa: E402
+from test_scaling import NATURAL, expected_factor, x_screen  # noqa: E402
 
 ZIP = os.environ.get("TAVELIN_WIN_ZIP", "")
 SETUP = os.environ.get("TAVELIN_WIN_SETUP", "")
@@ -41,6 +43,37 @@ ICON_SIZES = {16, 24, 32, 48, 64, 256}
 TALK2 = (360, 541)  # hot spots' centres on the 720x600 label, as in test_reactions_and_tracks
 LAUGH = (360, 312)
 BESIDE_THE_SPOTS = (175, 100)
+
+
+def frange(start, stop, step):
+    values = []
+    while start < stop - 1e-9:
+        values.append(start)
+        start += step
+    return values
+
+
+def pitch_and_rms(samples, start, end):
+    """The pitch (Hz) of a steady tone between start and end seconds, from its rising zero
+    crossings, and its RMS level."""
+    chunk = samples[int(start * pd.RATE):int(end * pd.RATE)]
+    rising = sum(1 for a, b in zip(chunk, chunk[1:]) if a < 0 <= b)
+    rms = (sum(v * v for v in chunk) / max(1, len(chunk))) ** 0.5
+    return rising / (end - start), rms
+
+
+def wav_pitch_and_rms(path):
+    """The same for the middle half second of a 16-bit PCM WAV file's first channel."""
+    import wave
+    with wave.open(path) as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        pcm = array.array("h")
+        pcm.frombytes(w.readframes(w.getnframes()))
+    samples = [v / 32768.0 for v in pcm[0::channels]]
+    middle = len(samples) / rate / 2
+    chunk = samples[int((middle - 0.25) * rate):int((middle + 0.25) * rate)]
+    rising = sum(1 for a, b in zip(chunk, chunk[1:]) if a < 0 <= b)
+    return rising / 0.5, (sum(v * v for v in chunk) / len(chunk)) ** 0.5
 
 
 def winpath(path):
@@ -153,8 +186,8 @@ def area(geometry):
 
 def on_label(pet, point, scale=1):
     x, y, width, _ = pet.geometry()
-    margin = (width - 720 * scale) // 2
-    return x + margin + point[0] * scale, y + margin + point[1] * scale
+    margin = (width - round(720 * scale)) // 2
+    return x + margin + round(point[0] * scale), y + margin + round(point[1] * scale)
 
 
 def shipped_exe(into):
@@ -367,6 +400,37 @@ class ProgramTest(unittest.TestCase):
         self.assertGreater(ended_after, 2.0)
         self.assertTrue(pd.tone_spans(samples, self.assets.tone("byebee")), "no farewell heard")
 
+    def test_greeting_shows_for_two_seconds_once_she_is_on_screen(self):
+        greeting = self.assets.movie_colour("image/init1.gif")
+        idle = self.assets.movie_colour("image/main.gif")
+        with pd.Recorder() as recording, WinePet(self.prefix, self.folder) as pet:
+            mapped_at = time.monotonic() - recording.started_at
+            launched_after = time.monotonic() - pet.started_at
+            centre = on_label(pet, (self.assets.figure_rect[0] + self.assets.figure_rect[2] // 2,
+                                    self.assets.figure_rect[1] + self.assets.figure_rect[3] // 2
+                                    + 100))
+
+            def showing(colour):
+                return lambda: pd.colours_near(pd.colour_at(*centre), colour)
+
+            self.assertTrue(pd.wait_until(showing(greeting), 10), "the greeting did not show")
+            greeting_at = time.monotonic() - recording.started_at
+            self.assertTrue(pd.wait_until(showing(idle), 10, interval=0.02),
+                            "the idle movie did not follow the greeting")
+            idle_at = time.monotonic() - recording.started_at
+            welcome_at = recording.wait_for_tone(self.assets.tone("welcome"), 10)
+        print("window on screen %.2f s after launch; greeting seen for %.2f s; welcome clip "
+              "heard %.2f s after the greeting was first seen"
+              % (launched_after, idle_at - greeting_at, welcome_at - greeting_at
+                 if welcome_at is not None else float("nan")))
+        self.assertLess(greeting_at - mapped_at, 1.0, "the window stayed empty")
+        # The first tick comes 2000 ms after the greeting started; the window shows a moment
+        # after that, and one colour poll takes a few tens of milliseconds.
+        self.assertGreater(idle_at - greeting_at, 1.6)
+        self.assertLess(idle_at - greeting_at, 2.5)
+        self.assertIsNotNone(welcome_at, "the welcome clip was not heard")
+        self.assertLess(abs(welcome_at - greeting_at), 0.8)
+
     def test_alarm_rings_through_playsound_and_cancel_stops_it(self):
         with pd.Recorder() as welcome, WinePet(self.prefix, self.folder) as pet:
             self.assertIsNotNone(welcome.wait_for_tone(self.assets.tone("welcome"), 30))
@@ -385,6 +449,7 @@ class ProgramTest(unittest.TestCase):
                 pd.click(*panel.start)
                 began = recording.wait_for_tone(self.assets.tone("wendro"), 8)
                 self.assertIsNotNone(began, "the alarm was not heard")
+                time.sleep(1.2)  # of the file's 2 s, to compare what is heard with it
                 cancelled = time.monotonic()
                 pd.click(*panel.cancel)
                 time.sleep(1.5)
@@ -396,45 +461,69 @@ class ProgramTest(unittest.TestCase):
             print("alarm heard %s at level %.3f; stopped %.2f s after 取消"
                   % (spans, level, stopped_after))
             self.assertLess(stopped_after, 0.6)
+            # What is heard is what the file holds: its pitch and its level, all along.
+            file_pitch, file_rms = wav_pitch_and_rms(os.path.join(self.folder, "music",
+                                                                  "wendro.wav"))
+            heard = [pitch_and_rms(samples, t, t + 0.1)
+                     for t in frange(spans[0][0] + 0.1, spans[0][0] + 1.1, 0.1)]
+            print("alarm file: %.0f Hz at rms %.3f; heard: %s" % (
+                file_pitch, file_rms, ", ".join("%.0f Hz/%.3f" % h for h in heard)))
+            # Wine's stream drops out now and then on a busy machine, which a tenth of a second
+            # with a gap in it shows as a lower pitch: most of them, and the middle one, must
+            # match.
+            matching = [h for h in heard if abs(h[0] - file_pitch) < file_pitch * 0.03]
+            self.assertGreaterEqual(len(matching), len(heard) * 0.7, heard)
+            pitches, levels = sorted(h[0] for h in heard), sorted(h[1] for h in heard)
+            self.assertLess(abs(pitches[len(heard) // 2] - file_pitch), file_pitch * 0.03)
+            self.assertGreater(levels[len(heard) // 2], file_rms * 0.8, heard)
             self.assertTrue(pet.running())
 
 
 @unittest.skipUnless(ZIP, "TAVELIN_WIN_ZIP names no zip")
 class HighDpiTest(unittest.TestCase):
-    def test_at_192_dpi_she_is_twice_as_large_with_her_hot_spots(self):
+    """Wine's LogPixels is the scaling Windows asks for; each case has a screen of its own."""
+
+    def check_scaling(self, screen, dpi):
+        factor = expected_factor(dpi * 100 // 96, screen)
         unpacked = tempfile.mkdtemp(prefix="tavelin-win-")
-        plain = WinePrefix()
-        scaled = WinePrefix(dpi=192)
         try:
             folder = assets = unpack_program(unpacked)
-            with WinePet(plain, folder) as pet:
-                width, height = pet.geometry()[2:]
-            plain.close()
-            with pd.Recorder() as recording, WinePet(scaled, folder) as pet:
-                scaled_size = tuple(pet.geometry()[2:])
-                self.assertEqual(scaled_size, (2 * width, 2 * height))
-                fx, fy, fw, fh = assets.figure_rect
-                inside = on_label(pet, (fx + fw // 2, fy + fh // 2 + 100), scale=2)
-                painted = pd.wait_until(lambda: pd.colours_near(
-                    pd.screenshot((inside[0], inside[1], 1, 1)).pixel(0, 0),
-                    assets.movie_colour("image/main.gif")), 10)
-                self.assertTrue(painted, "the idle movie is not where the scaled figure is")
-                time.sleep(1.0)
-                # Twice as tall she is taller than the test screen (1000 px), so the hot spot
-                # is one in her upper half. Its place at the plain size lies on another spot.
-                clicked_at = time.monotonic() - recording.started_at
-                pd.click(*on_label(pet, LAUGH, scale=2))
-                time.sleep(1.2)
-                recording.stop()
-                voice, levels = pd.loudest(recording.samples(), assets.tones(),
-                                           start=clicked_at + 0.1,
-                                           end=clicked_at + 0.6)
-                print("at 192 DPI: %dx%d (at 96 DPI %dx%d); the laugh spot plays %s at %.3f"
-                      % (scaled_size + (width, height) + (voice, levels[voice])))
-                self.assertEqual(voice, "laugh", levels)
+            with x_screen(screen, 96):
+                prefix = WinePrefix(dpi=dpi)
+                try:
+                    with pd.Recorder() as recording, WinePet(prefix, folder) as pet:
+                        x, y, width, height = pet.geometry()
+                        print("%dx%d at %d DPI: her window %dx%d at (%d, %d), factor %.2f"
+                              % (screen + (dpi, width, height, x, y, factor)))
+                        self.assertAlmostEqual(width, NATURAL[0] * factor, delta=2)
+                        self.assertAlmostEqual(height, NATURAL[1] * factor, delta=2)
+                        self.assertTrue(x >= 0 and x + width <= screen[0], pet.geometry())
+                        self.assertTrue(y >= 0 and y + height <= screen[1], pet.geometry())
+                        fx, fy, fw, fh = assets.figure_rect
+                        inside = on_label(pet, (fx + fw // 2, fy + fh // 2 + 100), factor)
+                        painted = pd.wait_until(lambda: pd.colours_near(
+                            pd.colour_at(*inside), assets.movie_colour("image/main.gif")), 10)
+                        self.assertTrue(painted, "the idle movie is not where the scaled figure is")
+                        time.sleep(1.0)
+                        clicked_at = time.monotonic() - recording.started_at
+                        pd.click(*on_label(pet, LAUGH, factor))
+                        time.sleep(1.2)
+                        recording.stop()
+                        voice, levels = pd.loudest(recording.samples(), assets.tones(),
+                                                   start=clicked_at + 0.1, end=clicked_at + 0.6)
+                        print("  the laugh spot at its scaled place plays %s at %.3f"
+                              % (voice, levels[voice]))
+                        self.assertEqual(voice, "laugh", levels)
+                finally:
+                    prefix.close()
         finally:
-            scaled.close()
             shutil.rmtree(unpacked, ignore_errors=True)
+
+    def test_150_percent_on_1920x1080_lowered_until_she_fits(self):
+        self.check_scaling((1920, 1080), 144)
+
+    def test_200_percent_on_3840x2160_twice_as_large(self):
+        self.check_scaling((3840, 2160), 192)
 
 
 def read_shortcut(path):

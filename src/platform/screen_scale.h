@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSize>
+
+#include <optional>
+
+// The scale she is drawn at, chosen before the application object exists: the factor the desktop
+// asks for (125 % is 1.25), exactly and not rounded as Qt 5 would round it (1.5 up to 2, 1.25
+// down to 1), lowered where she would not fit the screen at it, and never below 1, so that at
+// 100 % she keeps her natural size. One factor for the whole window, so the hot spots stay on her.
+
+// What the primary screen asks and offers, in device pixels: the platform's backend reads it
+// before Qt does. Nothing where the platform is not the desktop's own (offscreen, a Wayland
+// session without X, a user's choice of platform this backend does not know).
+struct ScreenForScaling
+{
+    double askedFactor = 1.0; // the desktop's scaling setting
+    // The factor Qt works out for the screen by itself, not rounded; on X11 without Xft.dpi it
+    // goes by the screen's size in millimetres, which no user chose.
+    double qtFactor = 1.0;
+    QSize available; // the work area: the screen without the taskbar or panels
+};
+std::optional<ScreenForScaling> primaryScreenForScaling();
+
+// The factor for a window of `largest` device-independent pixels: the one asked for where it
+// fits the available area, else the largest that fits, and at least 1.
+double fittingScaleFactor(double asked, const QSize &available, const QSize &largest);
+
+// Called before the application object exists, with her window's largest size (both bands
+// shown). Makes Qt use the factor above for the primary screen, unless the user set one of Qt's
+// own scaling variables.
+void chooseScaleFactor(const QSize &largest);
