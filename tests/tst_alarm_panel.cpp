@@ -3,12 +3,12 @@
 #include "alarm/clock.h"
 #include "fake_wall_clock.h"
 #include "pet_fixture.h"
+#include "test_platform.h"
 #include "sound_call_recorder.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QDir>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,11 +32,6 @@ struct BoxSeen
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;
 };
-
-int threadsOfThisProcess()
-{
-    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
 
 } // namespace
 
@@ -482,21 +477,27 @@ void AlarmPanelTest::manyStartsAndCancelsLeaveNoThreadsBehind()
     pet_init &pet = m_fixture.pet();
     pet.hour_edit->setText("11");
     pet.minute_edit->setText("00");
-    const int threadsBefore = threadsOfThisProcess();
+    const int threadsBefore = testplatform::threadsOfClass("Brisel_clock");
+    int mostAtOnce = threadsBefore;
     for (int round = 0; round < 100; ++round) {
         pet.clock();
         start();
         QCOMPARE(pet.clock_staus, 0);
+        mostAtOnce = qMax(mostAtOnce, testplatform::threadsOfClass("Brisel_clock"));
         QTest::mouseClick(pet.cancel_clock_button, Qt::LeftButton);
     }
+    QVERIFY2(mostAtOnce > threadsBefore, "no worker thread was ever counted");
     // Every replaced worker is gone once its thread ended; the window keeps only the latest.
     QTRY_COMPARE(pet.findChildren<Brisel_clock *>().size(), 1);
     QTRY_VERIFY(pet.a_Brisel_clock->isFinished());
-    // Generous: under a sanitizer on a loaded machine the threads take their time to go.
-    QTRY_VERIFY2_WITH_TIMEOUT(threadsOfThisProcess() <= threadsBefore,
-                              qPrintable(QString("%1 threads, %2 before")
-                                                 .arg(threadsOfThisProcess())
-                                                 .arg(threadsBefore)),
+    // Generous: under a sanitizer on a loaded machine the threads take their time to go. Only
+    // the workers' threads are counted where the system names them: the media pipelines' own
+    // threads come and go meanwhile.
+    QTRY_VERIFY2_WITH_TIMEOUT(testplatform::threadsOfClass("Brisel_clock") <= threadsBefore,
+                              qPrintable(QString("%1 threads, %2 before, %3 at most")
+                                                 .arg(testplatform::threadsOfClass("Brisel_clock"))
+                                                 .arg(threadsBefore)
+                                                 .arg(mostAtOnce)),
                               30000);
 }
 

@@ -21,20 +21,19 @@ double fittingScaleFactor(double asked, const QSize &available, const QSize &lar
 
 void chooseScaleFactor(const QSize &largest)
 {
-    // A user who set Qt's scaling gets Qt's scaling, rounding included: unrounded, the screen's
-    // own factor (on X11 without Xft.dpi, from its size in millimetres) would multiply theirs.
+    // A user who set Qt's own scaling gets Qt's own behaviour.
     for (const char *usersChoice :
          {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
           "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
         if (qEnvironmentVariableIsSet(usersChoice))
             return;
     }
-    // The factor the screen asks for, as it is; Qt would round 1.5 to 2 and 1.25 to 1.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     const std::optional<ScreenForScaling> screen = primaryScreenForScaling();
     if (!screen || screen->askedFactor <= 0 || screen->qtFactor <= 0)
         return;
+    // The factor the screen asks for, as it is; Qt would round 1.5 to 2 and 1.25 to 1.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     const double factor = fittingScaleFactor(screen->askedFactor, screen->available, largest);
     if (factor == screen->qtFactor)
         return;

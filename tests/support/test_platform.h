@@ -13,6 +13,11 @@ long currentThreadId();
 // scheduler state from /proc; Windows sees whether the thread spent CPU time over a short while.
 bool threadIsAsleep(long threadId);
 
+// The threads of this process that a QThread subclass runs, by its class name. Linux reads the
+// name Qt gives each thread; Windows keeps none for a MinGW build, so there every thread of the
+// process counts, and only a count that does not grow says that none is left behind.
+int threadsOfClass(const char *className);
+
 // The names in a folder in the order the file system yields them, which need not be sorted.
 QStringList rawListing(const QString &folder);
 

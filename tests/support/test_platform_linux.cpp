@@ -1,5 +1,6 @@
 #include "test_platform.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <dirent.h>
@@ -12,6 +13,20 @@ namespace testplatform {
 long currentThreadId()
 {
     return long(syscall(SYS_gettid));
+}
+
+int threadsOfClass(const char *className)
+{
+    // The kernel keeps 15 bytes of a thread's name.
+    const QByteArray name = QByteArray(className).left(15);
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
 }
 
 bool threadIsAsleep(long threadId)

@@ -1,8 +1,7 @@
-// Makes the Windows icon file from her launcher drawing: the PNG that tavelin-make-icon draws,
-// scaled to each size Windows asks for (16, 24, 32 and 48 px in lists and on the taskbar, 64 and
-// 256 px in Explorer's large views), every size stored as a PNG image in one .ico file.
-//   tavelin-make-ico ICON.png OUT.ico
-#include <QBuffer>
+// Makes the Windows icon file from her launcher icons, the PNGs that tavelin-make-icon draws at
+// each size: the ones Windows asks for (16, 24, 32 and 48 px in lists and on the taskbar, 64 and
+// 256 px in Explorer's large views) go into one .ico file, each kept as the PNG it is.
+//   tavelin-make-ico OUT.ico ICON.png...
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
@@ -58,32 +57,27 @@ QByteArray icoFile(const QVector<QByteArray> &pngs, const QVector<int> &sizes)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tavelin-make-ico ICON.png OUT.ico\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: tavelin-make-ico OUT.ico ICON.png...\n");
         return 2;
-    }
-    const QImage drawing = QImage(QString::fromLocal8Bit(argv[1]))
-                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (drawing.isNull()) {
-        std::fprintf(stderr, "tavelin-make-ico: %s is not a readable image\n", argv[1]);
-        return 1;
     }
     QVector<QByteArray> pngs;
     QVector<int> sizes;
-    for (const int side : iconSizes) {
-        const QImage scaled
-                = drawing.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!scaled.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG"))
+    for (int i = 2; i < argc; ++i) {
+        QFile file(QString::fromLocal8Bit(argv[i]));
+        const QByteArray png = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QImage image = QImage::fromData(png, "PNG");
+        if (image.isNull() || image.width() != image.height() || image.width() > 256) {
+            std::fprintf(stderr, "tavelin-make-ico: %s is not a square PNG of 256 px or less\n",
+                         argv[i]);
             return 1;
+        }
         pngs.append(png);
-        sizes.append(side);
+        sizes.append(image.width());
     }
-    QFile out(QString::fromLocal8Bit(argv[2]));
+    QFile out(QString::fromLocal8Bit(argv[1]));
     if (!out.open(QIODevice::WriteOnly) || out.write(icoFile(pngs, sizes)) < 0 || !out.flush()) {
-        std::fprintf(stderr, "tavelin-make-ico: cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "tavelin-make-ico: cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;

@@ -40,6 +40,9 @@ SCREENSHOT = os.environ.get("TAVELIN_SCREENSHOT", "")
 SHELL_SCREENSHOT = os.environ.get("TAVELIN_SHELL_SCREENSHOT", "")
 ICON_PNG = os.environ.get("TAVELIN_ICON_PNG", "")
 ICON_SIZES = {16, 24, 32, 48, 64, 256}
+SHIPPED_NOTICES = ("README.txt", "licences/tavelin-MIT.txt", "licences/Qt-LGPL-3.txt",
+                   "licences/Qt-GPL-3.txt", "licences/MinGW-w64-runtime.txt",
+                   "licences/GCC-runtime.txt")
 TALK2 = (360, 541)  # hot spots' centres on the 720x600 label, as in test_reactions_and_tracks
 LAUGH = (360, 312)
 BESIDE_THE_SPOTS = (175, 100)
@@ -232,6 +235,19 @@ class ShippedExecutableTest(unittest.TestCase):
         """The bytes of one resource of the exe, as wrestool reads them."""
         return subprocess.run(["wrestool", "-x", "--raw", *selection, self.exe],
                               capture_output=True, check=True).stdout
+
+    def test_zip_holds_the_readme_the_licences_and_the_windows_style(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            names = {n.split("/", 1)[1] for n in archive.namelist() if "/" in n}
+            readme = archive.read(next(n for n in archive.namelist()
+                                       if n.endswith("/README.txt"))).decode("utf-8")
+        shipped = set(SHIPPED_NOTICES) | {"styles/qwindowsvistastyle.dll"}
+        print("the zip holds %s" % sorted(shipped & names))
+        self.assertEqual(shipped - names, set())
+        for name in SHIPPED_NOTICES[1:]:
+            self.assertIn(name.replace("/", "\\"), readme)  # the README names each licence
+        for topic in ("Starting her", "Quitting her", "your own", "Uninstalling her"):
+            self.assertIn(topic, readme)
 
     def test_is_a_gui_program(self):
         headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", self.exe],
@@ -582,8 +598,8 @@ class InstallerTest(unittest.TestCase):
             installed = os.path.join(user, "AppData", "Local", "Programs", "tavelin")
             for name in ("tavelin.exe", "Qt5Core.dll", "Qt5Widgets.dll", "Qt5Multimedia.dll",
                          "libstdc++-6.dll", "platforms/qwindows.dll", "imageformats/qgif.dll",
-                         "mediaservice/dsengine.dll", "image/main.gif", "music/welcome.mp3",
-                         "Uninstall.exe"):
+                         "mediaservice/dsengine.dll", "styles/qwindowsvistastyle.dll",
+                         "image/main.gif", "music/welcome.mp3", "Uninstall.exe") + SHIPPED_NOTICES:
                 self.assertTrue(os.path.isfile(os.path.join(installed, name)), name)
             programs = os.path.join(user, "AppData", "Roaming", "Microsoft", "Windows",
                                     "Start Menu", "Programs")
