@@ -436,8 +436,8 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
                                     .arg(differingPixels().height())));
 }
 
-// Start-up decodes only what she shows first: within the greeting's two seconds the greeting and
-// the idle movie are decoded, the idle movie whole, and no other movie is. A reaction decodes as it
+// Start-up decodes only what she shows first: within the greeting's two seconds the idle movie is
+// decoded whole, then the greeting, and no other movie is. A reaction decodes as it
 // first plays, and once it has left the label the rest of it is decoded in the preparation's turns,
 // so its second showing decodes nothing.
 void AnimationTest::onlyWhatIsShownIsDecoded()
@@ -448,7 +448,8 @@ void AnimationTest::onlyWhatIsShownIsDecoded()
     QVERIFY(idle);
     QTRY_VERIFY_WITH_TIMEOUT(idle->isComplete(), 1800);
     QVERIFY(idle->keepsAllFrames());
-    QVERIFY(FrameStore::find(pet.gif0->fileName())->isComplete());
+    // The greeting's turns come after the idle movie's; it goes on playing meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(FrameStore::find(pet.gif0->fileName())->isComplete(), 5000);
     for (const MovieRow &row : movieTable) {
         if (row.state == 0 || row.state == 1)
             continue;
