@@ -60,8 +60,9 @@ struct Heard
 
 // A gap shorter than this inside a sound is a drop-out of the sound server's stream, not a second
 // sound: Wine's winmm feeds the server from a thread of its own, which a loaded machine can keep
-// from running for tens of milliseconds. A second ring comes no sooner than the sound's length.
-constexpr int dropOutWindows = 5; // 100 ms
+// from running for tens of milliseconds, and at a load of 35 on 15 cores our own stream missed
+// more than 100 ms. A second ring comes no sooner than the sound's length (0.6 s and more here).
+constexpr int dropOutWindows = 15; // 300 ms
 
 Heard listen(const QVector<double> &samples, double hz)
 {

@@ -85,6 +85,12 @@ RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
     const Handle file(openRegular(path, contents.stamp, contents.failure));
     if (file.handle == INVALID_HANDLE_VALUE)
         return contents;
+    // A size over the limit is refused before a byte is read; the count of bytes read below
+    // decides for a file that grows meanwhile.
+    if (contents.stamp.size > maxBytes) {
+        contents.failure = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+        return contents;
+    }
     constexpr qint64 chunk = 64 * 1024;
     for (;;) {
         const qint64 room = qMin(chunk, maxBytes + 1 - contents.bytes.size());
