@@ -68,6 +68,7 @@ private slots:
     void budgetHoldsOverSeveralMovies();
     void moviesPlayedBeforeTheirTurnStayWithinTheBudget();
     void fileWrittenAnewBetweenTurnsGivesTheNewFrames();
+    void movieOverTheBudgetPlaysAsTheFileDoes();
     void turnsBeginWithoutAPaintToo();
 
 private:
@@ -208,6 +209,28 @@ void FramePreparationTest::fileWrittenAnewBetweenTurnsGivesTheNewFrames()
         QVERIFY2(movie->currentImage() == reference[frame],
                  qPrintable(QStringLiteral("frame %1").arg(frame)));
     }
+}
+
+// A movie that goes over the budget in its first play gives up its frames there and plays on as
+// the file does, in that play and the next, its frames then read again from the file.
+void FramePreparationTest::movieOverTheBudgetPlaysAsTheFileDoes()
+{
+    FramePreparation preparation(nullptr, firstFrameBytes + (oneMovieBytes - firstFrameBytes) / 3);
+    const QString path = writeMovie("reaction.gif", qRgb(200, 40, 40));
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QVERIFY(movie->isValid());
+    const std::shared_ptr<FrameStore> store = FrameStore::find(path);
+    preparation.keepWithinBudget(store);
+    const QVector<QImage> reference = framesAsQtReadsThem(path);
+    for (int step = 0; step < 2 * frameCount; ++step) {
+        movie->jumpToNextFrame() || movie->jumpToFrame(0);
+        const int frame = movie->currentFrameNumber();
+        QVERIFY2(movie->currentImage() == reference[frame],
+                 qPrintable(QStringLiteral("frame %1, step %2").arg(frame).arg(step)));
+    }
+    QVERIFY(store->isComplete());
+    QVERIFY(!store->keepsAllFrames());
+    QVERIFY(preparation.budget().keptBytes() <= preparation.budget().limit());
 }
 
 // Where the widget is never painted (hidden), the turns still begin, and end.

@@ -40,13 +40,11 @@ void pet_init::createMovies()
                                             << movie->lastErrorString();
         if (std::shared_ptr<FrameStore> store = FrameStore::find(movie->fileName())) {
             frameStores.insert(movie, store);
-            // Start-up decodes what she shows first: the greeting, then the idle movie. Every
-            // other movie is decoded as it first plays, within the same budget: most may not be
-            // shown for hours.
+            // Start-up decodes what she shows first: the greeting as it plays, and the idle
+            // movie in the preparation's turns, whole. Every other movie is decoded as it first
+            // plays, within the same budget as the greeting: most may not be shown for hours.
             if (row.keepsFrames)
                 framePreparation->add(store, FramePreparation::Keep::Whole);
-            else if (row.movie == &pet_init::gif0)
-                framePreparation->add(store, FramePreparation::Keep::WhileItFits);
             else
                 framePreparation->keepWithinBudget(store);
         }

@@ -502,8 +502,13 @@ QImage FrameStore::frame(int n)
 {
     if (!decodeUpTo(n))
         return QImage();
-    if (framesDropped && n > 0)
+    if (framesDropped && n > 0) {
+        // The frame just decoded, as a movie asks for it in its first play, is still at hand:
+        // reading the file again would decode every frame up to it once more.
+        if (decoding == Decoding::Running && n == frames.size() - 1 && !previous.isNull())
+            return previous;
         return readAgainFromFile(n);
+    }
     if (!frames[n].whole.isNull())
         return frames[n].whole;
     auto &pool = canvases();
