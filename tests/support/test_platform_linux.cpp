@@ -1,5 +1,6 @@
 #include "test_platform.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <dirent.h>
@@ -63,6 +64,18 @@ bool runningUnderWine()
 QString refusedFileNameCharacters()
 {
     return QString();
+}
+
+QStringList threadNames()
+{
+    QStringList names;
+    for (const QString &task :
+         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll()).trimmed());
+    }
+    return names;
 }
 
 bool makeFifo(const QString &path)
