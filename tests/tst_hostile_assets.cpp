@@ -110,6 +110,14 @@ QByteArray damaged(const QString &kind, const QByteArray &original, const QByteA
     return hugeCanvasGif();
 }
 
+// CTest runs the suite twice (tests/CMakeLists.txt): TAVELIN_HOSTILE_ROWS=movies runs the broken
+// movies' rows alone, =other everything else; unset, the suite runs whole.
+bool rowsInThisRun(bool movieRows)
+{
+    const QByteArray rows = qgetenv("TAVELIN_HOSTILE_ROWS");
+    return rows.isEmpty() || rows == (movieRows ? "movies" : "other");
+}
+
 } // namespace
 
 class HostileAssetsTest : public QObject
@@ -149,6 +157,9 @@ void HostileAssetsTest::initTestCase()
 
 void HostileAssetsTest::init()
 {
+    if (QByteArray(QTest::currentTestFunction()) != "damagedFileChangesNothingElse"
+        && !rowsInThisRun(false))
+        QSKIP("run with the other rows");
     QVERIFY2(m_fixture.setUpAssets(m_pristine->path()), qPrintable(m_fixture.error()));
 }
 
@@ -229,6 +240,8 @@ void HostileAssetsTest::damagedFileChangesNothingElse_data()
                                 "music/laugh/" + testassets::clipNames("laugh").first(),
                                 "music/sing/" + testassets::clipNames("sing").first()};
     for (const QString &file : files) {
+        if (!rowsInThisRun(file.endsWith(".gif")))
+            continue;
         QStringList kinds {"zero-length", "truncated", "random bytes", "wrong format"};
         if (file.endsWith(".gif"))
             kinds << "huge canvas";

@@ -36,6 +36,10 @@ bool fileNamesAreBytes();
 // makes a shortcut file (Windows' .lnk).
 bool fileLinksAreFollowed();
 
+// The names the system gives the threads of this process (Linux: each task's comm, cut to 15
+// bytes), in no order; empty where it keeps none that can be read (Windows).
+QStringList threadNames();
+
 // Makes a named pipe (FIFO) at path; false where the file system has none (Windows).
 bool makeFifo(const QString &path);
 

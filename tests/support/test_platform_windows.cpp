@@ -92,6 +92,11 @@ bool fileLinksAreFollowed()
     return false;
 }
 
+QStringList threadNames()
+{
+    return {};
+}
+
 bool makeFifo(const QString &)
 {
     return false;
