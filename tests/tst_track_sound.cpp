@@ -18,6 +18,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -222,12 +223,18 @@ void TrackSoundTest::voiceClipSoundsOverATrack()
     QVERIFY2(recording.start(), qPrintable(recording.error()));
     m_fixture.chooseTrack("bgm");
     QTRY_VERIFY(pet.music_player->position() > 300);
+    const double clickedAt = recording.secondsSoFar();
     pet.laugh_button->click();
     QTRY_COMPARE(pet.player->mediaStatus(), QMediaPlayer::EndOfMedia);
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
     recording.stop();
 
-    const auto voiceHeard = recording.spans(voice);
+    // The clip is what sounds from the click on: the click of a stream starting, as Wine's does
+    // under load, can sound at any tone for a window, and it comes before.
+    auto voiceHeard = recording.spans(voice);
+    voiceHeard.erase(std::remove_if(voiceHeard.begin(), voiceHeard.end(),
+                                    [&](const auto &span) { return span.second <= clickedAt; }),
+                     voiceHeard.end());
     const auto trackHeard = recording.spans(track);
     QVERIFY2(voiceHeard.size() == 1, qPrintable(describe(voiceHeard)));
     // One unbroken stretch of the track covers the voice clip, before and after it.
