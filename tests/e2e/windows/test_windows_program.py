@@ -447,6 +447,40 @@ class ProgramTest(unittest.TestCase):
         self.assertIsNotNone(welcome_at, "the welcome clip was not heard")
         self.assertLess(abs(welcome_at - greeting_at), 0.8)
 
+    def test_her_pictures_can_be_replaced_and_renamed_while_she_runs(self):
+        # Through Wine's own cmd, in her prefix, so that Windows' rules for open files apply.
+        spare = tempfile.mkdtemp(prefix="tavelin-spare-", dir=self.folder)
+        shutil.copyfile(os.path.join(self.folder, "image", "ao.gif"),
+                        os.path.join(spare, "main.gif"))
+        with open(os.path.join(spare, "main.gif"), "rb") as f:
+            wanted = f.read()
+        try:
+            with WinePet(self.prefix, self.folder) as pet:
+                time.sleep(3.0)  # the idle movie is on the label, every movie made
+                replaced = self.prefix.run(
+                    ["wine", "cmd", "/c", "move", "/y", winpath(os.path.join(spare, "main.gif")),
+                     r"image\main.gif"], check=False, cwd=self.folder).returncode
+                renamed = self.prefix.run(["wine", "cmd", "/c", "ren", r"image\sad.gif",
+                                           "sad-renamed.gif"], check=False,
+                                          cwd=self.folder).returncode
+                print("while she runs: move over image\\main.gif -> %d, ren image\\sad.gif -> %d"
+                      % (replaced, renamed))
+                self.assertEqual(replaced, 0)
+                self.assertEqual(renamed, 0)
+                with open(os.path.join(self.folder, "image", "main.gif"), "rb") as new:
+                    self.assertEqual(new.read(), wanted)
+                self.assertTrue(os.path.isfile(os.path.join(self.folder, "image",
+                                                            "sad-renamed.gif")))
+                time.sleep(1.0)
+                self.assertTrue(pet.running())
+        finally:
+            # The tree as it was, for the other tests of the class.
+            renamed_path = os.path.join(self.folder, "image", "sad-renamed.gif")
+            if os.path.exists(renamed_path):
+                os.replace(renamed_path, os.path.join(self.folder, "image", "sad.gif"))
+            shutil.rmtree(spare, ignore_errors=True)
+            pd.make_test_assets(self.folder)
+
     def test_alarm_rings_through_playsound_and_cancel_stops_it(self):
         with pd.Recorder() as welcome, WinePet(self.prefix, self.folder) as pet:
             self.assertIsNotNone(welcome.wait_for_tone(self.assets.tone("welcome"), 30))
