@@ -12,6 +12,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -477,6 +478,12 @@ void AlarmPanelTest::manyStartsAndCancelsLeaveNoThreadsBehind()
     pet_init &pet = m_fixture.pet();
     pet.hour_edit->setText("11");
     pet.minute_edit->setText("00");
+    // Where every thread counts (Windows), the welcome clip's graph must be done first: its
+    // threads come and go while it plays.
+    QTRY_VERIFY_WITH_TIMEOUT(pet.player->mediaStatus() == QMediaPlayer::EndOfMedia
+                                     || pet.player->mediaStatus() == QMediaPlayer::InvalidMedia,
+                             15000);
+    QTest::qWait(500);
     const int threadsBefore = testplatform::threadsOfClass("Brisel_clock");
     int mostAtOnce = threadsBefore;
     for (int round = 0; round < 100; ++round) {

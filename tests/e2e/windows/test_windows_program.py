@@ -48,6 +48,20 @@ LAUGH = (360, 312)
 BESIDE_THE_SPOTS = (175, 100)
 
 
+# How long a voice clip may take to sound after its click: Wine builds the clip's DirectShow
+# graph first, which took up to VOICE_LIMIT s at load 35 to 47.
+VOICE_LIMIT = 8
+
+
+def first_voice_after(samples, tones, clicked_at):
+    """The loudest tone in the first 0.3 s of sound after a click, and every tone's level
+    there; whatever the click made sound comes first."""
+    onset = pd.sound_onset(samples, clicked_at, clicked_at + VOICE_LIMIT)
+    if onset is None:
+        return min(tones), {name: 0.0 for name in tones}
+    return pd.loudest(samples, tones, start=onset, end=onset + 0.3)
+
+
 def frange(start, stop, step):
     values = []
     while start < stop - 1e-9:
@@ -58,11 +72,24 @@ def frange(start, stop, step):
 
 def pitch_and_rms(samples, start, end):
     """The pitch (Hz) of a steady tone between start and end seconds, from its rising zero
-    crossings, and its RMS level."""
+    crossings, and its RMS level, both over the part that sounds: a drop-out of Wine's stream
+    is silence, which would read as a lower pitch and a lower level."""
     chunk = samples[int(start * pd.RATE):int(end * pd.RATE)]
-    rising = sum(1 for a, b in zip(chunk, chunk[1:]) if a < 0 <= b)
-    rms = (sum(v * v for v in chunk) / max(1, len(chunk))) ** 0.5
-    return rising / (end - start), rms
+    # Silent runs of 2 ms or more are drop-outs; a tone crosses zero far more often.
+    run = int(0.002 * pd.RATE)
+    quiet = 0
+    sounding = []
+    for i, v in enumerate(chunk):
+        quiet = quiet + 1 if abs(v) < 0.01 else 0
+        if quiet < run:
+            sounding.append(v)
+        elif quiet == run:
+            del sounding[len(sounding) - (run - 1):]
+    if len(sounding) < 0.02 * pd.RATE:
+        return 0.0, 0.0
+    rising = sum(1 for a, b in zip(sounding, sounding[1:]) if a < 0 <= b)
+    rms = (sum(v * v for v in sounding) / len(sounding)) ** 0.5
+    return rising * pd.RATE / len(sounding), rms
 
 
 def wav_pitch_and_rms(path):
@@ -375,7 +402,12 @@ class ProgramTest(unittest.TestCase):
             time.sleep(max(0.0, welcome_began + 1.2 - (time.monotonic() - recording.started_at)))
             clicked_at = time.monotonic() - recording.started_at
             pd.click(*on_label(pet, TALK2))
-            time.sleep(1.2)
+            # Under load Wine takes its time to build the clip's graph: wait for its onset.
+            talk2_began = recording.wait_for_tone(self.assets.tone("talk2"), VOICE_LIMIT,
+                                                  after=clicked_at)
+            self.assertIsNotNone(talk2_began, "no talk2 voice within %d s of the click"
+                                 % VOICE_LIMIT)
+            time.sleep(0.5)
 
             pet.open_menu(on_label(pet, BESIDE_THE_SPOTS), timeout=5)
             pd.key("Down", "Down", "Right")  # "狐歌", then its first song
@@ -403,9 +435,9 @@ class ProgramTest(unittest.TestCase):
               % (shown_at, welcome, max(pd.tone_level(samples, self.assets.tone("welcome"), s, e)
                                         for s, e in welcome) if welcome else 0))
         self.assertTrue(welcome, "the welcome clip was not heard")
-        voice, levels = pd.loudest(samples, self.assets.tones(), start=clicked_at + 0.1,
-                                   end=clicked_at + 0.6)
-        print("after the hot-spot click: %s at %.3f" % (voice, levels[voice]))
+        voice, levels = first_voice_after(samples, self.assets.tones(), clicked_at)
+        print("after the hot-spot click: %s at %.3f, %.2f s after it"
+              % (voice, levels[voice], talk2_began - clicked_at))
         self.assertEqual(voice, "talk2", levels)
         song = [s for s in pd.tone_spans(samples, self.assets.tone("sing"))
                 if s[0] >= song_at - 0.2]
@@ -446,6 +478,40 @@ class ProgramTest(unittest.TestCase):
         self.assertLess(idle_at - greeting_at, 2.5)
         self.assertIsNotNone(welcome_at, "the welcome clip was not heard")
         self.assertLess(abs(welcome_at - greeting_at), 0.8)
+
+    def test_her_pictures_can_be_replaced_and_renamed_while_she_runs(self):
+        # Through Wine's own cmd, in her prefix, so that Windows' rules for open files apply.
+        spare = tempfile.mkdtemp(prefix="tavelin-spare-", dir=self.folder)
+        shutil.copyfile(os.path.join(self.folder, "image", "ao.gif"),
+                        os.path.join(spare, "main.gif"))
+        with open(os.path.join(spare, "main.gif"), "rb") as f:
+            wanted = f.read()
+        try:
+            with WinePet(self.prefix, self.folder) as pet:
+                time.sleep(3.0)  # the idle movie is on the label, every movie made
+                replaced = self.prefix.run(
+                    ["wine", "cmd", "/c", "move", "/y", winpath(os.path.join(spare, "main.gif")),
+                     r"image\main.gif"], check=False, cwd=self.folder).returncode
+                renamed = self.prefix.run(["wine", "cmd", "/c", "ren", r"image\sad.gif",
+                                           "sad-renamed.gif"], check=False,
+                                          cwd=self.folder).returncode
+                print("while she runs: move over image\\main.gif -> %d, ren image\\sad.gif -> %d"
+                      % (replaced, renamed))
+                self.assertEqual(replaced, 0)
+                self.assertEqual(renamed, 0)
+                with open(os.path.join(self.folder, "image", "main.gif"), "rb") as new:
+                    self.assertEqual(new.read(), wanted)
+                self.assertTrue(os.path.isfile(os.path.join(self.folder, "image",
+                                                            "sad-renamed.gif")))
+                time.sleep(1.0)
+                self.assertTrue(pet.running())
+        finally:
+            # The tree as it was, for the other tests of the class.
+            renamed_path = os.path.join(self.folder, "image", "sad-renamed.gif")
+            if os.path.exists(renamed_path):
+                os.replace(renamed_path, os.path.join(self.folder, "image", "sad.gif"))
+            shutil.rmtree(spare, ignore_errors=True)
+            pd.make_test_assets(self.folder)
 
     def test_alarm_rings_through_playsound_and_cancel_stops_it(self):
         with pd.Recorder() as welcome, WinePet(self.prefix, self.folder) as pet:
@@ -520,15 +586,20 @@ class HighDpiTest(unittest.TestCase):
                         painted = pd.wait_until(lambda: pd.colours_near(
                             pd.colour_at(*inside), assets.movie_colour("image/main.gif")), 10)
                         self.assertTrue(painted, "the idle movie is not where the scaled figure is")
-                        time.sleep(1.0)
+                        # The welcome clip over first, so that what sounds next is the click's.
+                        recording.wait_for_tone_to_end(assets.tone("welcome"), 20)
+                        time.sleep(0.3)
                         clicked_at = time.monotonic() - recording.started_at
                         pd.click(*on_label(pet, LAUGH, factor))
-                        time.sleep(1.2)
+                        began = recording.wait_for_tone(assets.tone("laugh"), VOICE_LIMIT,
+                                                        after=clicked_at)
+                        time.sleep(0.5)
                         recording.stop()
-                        voice, levels = pd.loudest(recording.samples(), assets.tones(),
-                                                   start=clicked_at + 0.1, end=clicked_at + 0.6)
-                        print("  the laugh spot at its scaled place plays %s at %.3f"
-                              % (voice, levels[voice]))
+                        voice, levels = first_voice_after(recording.samples(), assets.tones(),
+                                                          clicked_at)
+                        print("  the laugh spot at its scaled place plays %s at %.3f, %s s "
+                              "after the click" % (voice, levels[voice], "%.2f" % (
+                                  began - clicked_at) if began is not None else "never"))
                         self.assertEqual(voice, "laugh", levels)
                 finally:
                     prefix.close()
