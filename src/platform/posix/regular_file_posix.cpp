@@ -4,6 +4,8 @@
 // bounded by the bytes read.
 #include "platform/regular_file.h"
 
+#include "platform/bounded_read.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -83,36 +85,17 @@ RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
     const Descriptor file(openRegular(path, contents.stamp, contents.failure));
     if (file.fd < 0)
         return contents;
-    // A size over the limit is refused before a byte is read; the count of bytes read below
-    // decides for a file that grows meanwhile.
-    if (contents.stamp.size > maxBytes) {
-        contents.failure = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-        return contents;
-    }
-    constexpr qint64 chunk = 64 * 1024;
-    for (;;) {
-        const qint64 room = qMin(chunk, maxBytes + 1 - contents.bytes.size());
-        const int at = contents.bytes.size();
-        contents.bytes.resize(at + int(room));
-        const ssize_t got = ::read(file.fd, contents.bytes.data() + at, size_t(room));
-        if (got < 0 && errno == EINTR) {
-            contents.bytes.resize(at);
-            continue;
+    readBounded(contents, maxBytes, [&file](char *into, qint64 room, QString &failure) {
+        for (;;) {
+            const ssize_t got = ::read(file.fd, into, size_t(room));
+            if (got >= 0)
+                return qint64(got);
+            if (errno != EINTR) {
+                failure = lastError();
+                return qint64(-1);
+            }
         }
-        contents.bytes.resize(at + int(qMax<ssize_t>(got, 0)));
-        if (got < 0) {
-            contents.failure = lastError();
-            break;
-        }
-        if (contents.bytes.size() > maxBytes) {
-            contents.failure = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-            break;
-        }
-        if (got == 0)
-            break;
-    }
-    if (!contents.isRead())
-        contents.bytes.clear();
+    });
     return contents;
 }
 

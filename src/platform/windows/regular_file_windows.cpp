@@ -6,6 +6,8 @@
 
 #include "platform/regular_file.h"
 
+#include "platform/bounded_read.h"
+
 #include <QDir>
 
 #include <string>
@@ -85,34 +87,14 @@ RegularFileContents readRegularFile(const QString &path, qint64 maxBytes)
     const Handle file(openRegular(path, contents.stamp, contents.failure));
     if (file.handle == INVALID_HANDLE_VALUE)
         return contents;
-    // A size over the limit is refused before a byte is read; the count of bytes read below
-    // decides for a file that grows meanwhile.
-    if (contents.stamp.size > maxBytes) {
-        contents.failure = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-        return contents;
-    }
-    constexpr qint64 chunk = 64 * 1024;
-    for (;;) {
-        const qint64 room = qMin(chunk, maxBytes + 1 - contents.bytes.size());
-        const int at = contents.bytes.size();
-        contents.bytes.resize(at + int(room));
+    readBounded(contents, maxBytes, [&file](char *into, qint64 room, QString &failure) {
         DWORD got = 0;
-        const bool read
-                = ::ReadFile(file.handle, contents.bytes.data() + at, DWORD(room), &got, nullptr);
-        contents.bytes.resize(at + int(got));
-        if (!read) {
-            contents.failure = lastError();
-            break;
+        if (!::ReadFile(file.handle, into, DWORD(room), &got, nullptr)) {
+            failure = lastError();
+            return qint64(-1);
         }
-        if (contents.bytes.size() > maxBytes) {
-            contents.failure = QStringLiteral("larger than %1 bytes").arg(maxBytes);
-            break;
-        }
-        if (got == 0)
-            break;
-    }
-    if (!contents.isRead())
-        contents.bytes.clear();
+        return qint64(got);
+    });
     return contents;
 }
 
