@@ -100,8 +100,6 @@ void reportNoServer(int error)
     qCDebug(tavelinAlarm, "the alarm's sound cannot start: %s", pa_strerror(error));
 }
 
-// One playback thread plays one sound at a time. Every Ring and Purge bumps the generation; the
-// sound being played stops as soon as its generation is no longer the current one.
 // What the caller and the playback thread share. The thread holds it too, so a thread left behind
 // at exit still has it.
 struct PlayerState
@@ -144,6 +142,8 @@ void playLoop(const std::shared_ptr<PlayerState> &state)
     state->wake.notify_all();
 }
 
+// One playback thread plays one sound at a time. Every Ring and Purge bumps the generation; the
+// sound being played stops as soon as its generation is no longer the current one.
 class AlarmPlayer
 {
 public:
