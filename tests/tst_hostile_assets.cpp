@@ -347,6 +347,8 @@ void HostileAssetsTest::nameThatIsNotUtf8KeepsHerRunning()
     const QByteArray rawName = QByteArray("music/sing/bad\xff\xfe name.mp3");
     const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT, 0644);
     QVERIFY(fd >= 0);
+    // QTemporaryDir cannot remove a name that is no text, and would leave the case's folder.
+    const auto removeRawName = qScopeGuard([&rawName] { ::unlink(rawName.constData()); });
     const QByteArray mp3 = readAll("music/sing/sing1.mp3");
     QCOMPARE(::write(fd, mp3.constData(), size_t(mp3.size())), ssize_t(mp3.size()));
     ::close(fd);
