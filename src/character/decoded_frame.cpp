@@ -56,11 +56,13 @@ QImage inCanvasFormat(const QImage &image)
         QImage converted(image.size(), canvasFormat);
         if (converted.isNull())
             return converted;
-        for (int y = 0; y < image.height(); ++y) {
+        // QImage's width() and height() are calls into Qt: asked once, not at every pixel.
+        const int width = image.width(), height = image.height();
+        for (int y = 0; y < height; ++y) {
             const auto *source = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             auto *target = reinterpret_cast<QRgb *>(converted.scanLine(y));
             // A GIF's pixels are clear or opaque.
-            for (int x = 0; x < image.width(); ++x) {
+            for (int x = 0; x < width; ++x) {
                 const QRgb pixel = source[x];
                 const uint alpha = qAlpha(pixel);
                 target[x] = alpha == 255 ? pixel : alpha == 0 ? 0u : qPremultiply(pixel);
