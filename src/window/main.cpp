@@ -1,6 +1,7 @@
 #include "media/clip_folder_scan.h"
 #include "platform/platform_plugin.h"
 #include "platform/screen_scale.h"
+#include "platform/start_up_warming.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     // suffix in the file's name after every image it reads, which for a movie is every frame.
     if (!qEnvironmentVariableIsSet("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING"))
         qputenv("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING", "1");
+    StartUpWarming warming; // while the application connects to the display
     QApplication app(argc, argv);
     try {
         pet_init pet; // shows itself at the end of its construction

@@ -2,6 +2,7 @@
 
 #include "platform/asset_paths.h"
 #include "platform/media_backend.h"
+#include "platform/start_up_warming.h"
 #include "support/log_categories.h"
 
 #include <QBoxLayout>
@@ -32,6 +33,7 @@ void pet_init::initUI()
     createImageLabel();
     createMovies();
     startGreeting();
+    StartUpWarming::finish(); // the media backend is loaded before the players use it
     music_player = new QMediaPlayer(this);
     reportPlayerFailures(music_player);
     createVoicePlayer();

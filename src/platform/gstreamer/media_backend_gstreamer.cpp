@@ -1,4 +1,5 @@
 #include "platform/media_backend.h"
+#include "platform/start_up_warming.h"
 
 #include <QStringList>
 
@@ -35,4 +36,15 @@ QString missingMediaBackendPieces()
         return QString();
     return QStringLiteral("GStreamer has no %1; on Debian, install %2")
             .arg(missing.join(QStringLiteral(", ")), packages.join(QStringLiteral(" and ")));
+}
+
+void warmUpMediaBackend()
+{
+    if (!gst_init_check(nullptr, nullptr, nullptr))
+        return;
+    // Making each element once loads its plugin, which the players' pipelines then find loaded.
+    for (const char *name : {"playbin", "mpegaudioparse", "mpg123audiodec", "pulsesink"}) {
+        if (GstElement *element = gst_element_factory_make(name, nullptr))
+            gst_object_unref(element);
+    }
 }
