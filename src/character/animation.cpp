@@ -35,10 +35,13 @@ void pet_init::createMovies()
     framePreparation = new FramePreparation(this);
     for (const MovieRow &row : movieTable) {
         QMovie *movie = newStoredGifMovie(assetFilePath(QString::fromLatin1(row.file)), this);
-        if (!movie->isValid())
+        // Asking a movie whether it is valid reads its file. Where the log is read, every movie
+        // is asked now; otherwise each file is first read as its movie first plays.
+        if (tavelinMovie().isDebugEnabled() && !movie->isValid())
             qCDebug(tavelinMovie).noquote() << "cannot read the movie" << movie->fileName() << "-"
                                             << movie->lastErrorString();
-        if (std::shared_ptr<FrameStore> store = FrameStore::find(movie->fileName())) {
+        // The movie's reader takes this store when it first reads.
+        if (std::shared_ptr<FrameStore> store = FrameStore::forFile(movie->fileName())) {
             frameStores.insert(movie, store);
             // Start-up decodes what she shows first: the greeting as it plays, and the idle
             // movie in the preparation's turns, whole. Every other movie is decoded as it first
