@@ -21,8 +21,10 @@ import time
 
 # The figures with a budget, one row each: the figure's name without its pack, the section of
 # bench/run that measures it, the packs it binds, and the budget: a ratio to the floor of the same
-# run, MiB, or None for one frame interval of the movie the figure waits for.
+# run, MiB, milliseconds over the floor's figure (startup), or None for one frame interval of the
+# movie the figure waits for.
 BUDGETS = [
+    ("startup", "startup", ("demo", "heavy"), 30),
     ("startup_cpu", "startup", ("demo", "heavy"), 1.50),
     ("idle_cpu_compositor", "idle", ("demo", "heavy", "dithered"), 1.00),
     ("idle_cpu_no_compositor", "no_compositor", ("demo", "heavy", "dithered"), 1.00),
@@ -80,11 +82,11 @@ TICKS = os.sysconf("SC_CLK_TCK")
 PLACE_WIDTH, PLACE_HEIGHT = 760, 640
 
 
-def report(name, value, unit, floor=None):
+def report(name, value, unit, floor=None, judged=""):
     line = "%-40s %10.2f %s" % (name, value, unit)
     if floor is not None:
         line += "   floor %.2f %s   ratio %.2f" % (floor, unit, value / floor if floor else 0.0)
-    print(line, flush=True)
+    print(line + judged, flush=True)
 
 
 def cpu_seconds(pid):
@@ -193,7 +195,11 @@ def startup(pack, name):
                                           cwd=pack, env=quiet_env(), capture_output=True,
                                           text=True, check=True).stdout))
         time.sleep(0.3)
-    report("startup_%s" % name, statistics.median(pet), "ms", statistics.median(floor))
+    pet_ms, floor_ms = statistics.median(pet), statistics.median(floor)
+    over = budget_of("startup", name)
+    judged = ("   budget <= floor + %d ms %s" % (over, "met" if pet_ms <= floor_ms + over else "MISSED")
+              if over is not False else "")
+    report("startup_%s" % name, pet_ms, "ms", floor_ms, judged)
 
 
 STARTUP_CPU_SECONDS = 20
