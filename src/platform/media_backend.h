@@ -6,3 +6,7 @@
 // sentence naming the packages that bring it; empty when nothing is missing (or the platform's
 // own backend needs no check).
 QString missingMediaBackendPieces();
+
+// Makes the process ready for Qt's players before the first is built; once is enough, and later
+// calls do nothing.
+void prepareMediaBackend();

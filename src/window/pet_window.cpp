@@ -34,6 +34,7 @@ void pet_init::initUI()
     createMovies();
     startGreeting();
     StartUpWarming::finish(); // the media backend is loaded before the players use it
+    prepareMediaBackend();
     music_player = new QMediaPlayer(this);
     reportPlayerFailures(music_player);
     createVoicePlayer();

@@ -38,6 +38,9 @@ QString missingMediaBackendPieces()
             .arg(missing.join(QStringLiteral(", ")), packages.join(QStringLiteral(" and ")));
 }
 
+// GStreamer needs nothing of the process beforehand.
+void prepareMediaBackend() { }
+
 void warmUpMediaBackend()
 {
     if (!gst_init_check(nullptr, nullptr, nullptr))
