@@ -41,7 +41,8 @@ SHELL_SCREENSHOT = os.environ.get("TAVELIN_SHELL_SCREENSHOT", "")
 ICON_PNG = os.environ.get("TAVELIN_ICON_PNG", "")
 ICON_SIZES = {16, 24, 32, 48, 64, 256}
 SHIPPED_NOTICES = ("README.txt", "licences/tavelin-MIT.txt", "licences/Qt-LGPL-3.txt",
-                   "licences/Qt-GPL-3.txt", "licences/MinGW-w64-runtime.txt",
+                   "licences/Qt-GPL-3.txt", "licences/Qt-base-copyright.txt",
+                   "licences/Qt-multimedia-copyright.txt", "licences/MinGW-w64-runtime.txt",
                    "licences/GCC-runtime.txt")
 TALK2 = (360, 541)  # hot spots' centres on the 720x600 label, as in test_reactions_and_tracks
 LAUGH = (360, 312)
