@@ -13,9 +13,9 @@ QString missingMediaBackendPieces()
 // apartment (Qt initialises COM once, on the thread that loads the first player). The worker's
 // calls then work only while some thread of the process is in the multithreaded apartment, and
 // fail with CO_E_NOTINITIALIZED whenever none is: the clip being loaded goes to InvalidMedia and
-// is not heard. Under Wine that is the moment between one graph's threads ending and the next's
-// starting. Holding the multithreaded apartment for the life of the process makes every such
-// call work. CoIncrementMTAUsage came with Windows 8; where it is missing nothing is done.
+// is not heard. Under Wine on a busy machine that happened every few clips. Holding the
+// multithreaded apartment for the life of the process makes every such call work.
+// CoIncrementMTAUsage came with Windows 8; where it is missing nothing is done.
 void prepareMediaBackend()
 {
     static bool prepared = false;
