@@ -250,11 +250,23 @@ void TrackSoundTest::voiceClipSoundsOverATrack()
                           [&](const auto &span) { return span.second > voice0.second; });
     QVERIFY2(soundingAsItBegins && goesOnAfter,
              qPrintable(describe(trackHeard) + " / " + describe(voiceHeard)));
-    // The voice is the louder: 70 against 30.
-    const double middle = (voiceHeard.at(0).first + voiceHeard.at(0).second) / 2;
-    const double ratio = recording.level(track, middle - 0.1, middle + 0.1)
-            / recording.level(voice, middle - 0.1, middle + 0.1);
-    QVERIFY2(ratio > 0.3 && ratio < 0.6, qPrintable(QString::number(ratio)));
+    // The voice is the louder: 70 against 30. Compared tenth of a second by tenth over the
+    // voice, the median taken: under load Wine's streams drop out one at a time as well, and a
+    // tenth in which only the track's did would read as a quiet track.
+    QVector<double> ratios;
+    for (double from = voice0.first + 0.05; from + 0.1 <= voice0.second - 0.05; from += 0.1) {
+        const double voiceLevel = recording.level(voice, from, from + 0.1);
+        if (voiceLevel > 0)
+            ratios << recording.level(track, from, from + 0.1) / voiceLevel;
+    }
+    QVERIFY2(ratios.size() >= 3, qPrintable(describe(voiceHeard)));
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios.at(ratios.size() / 2);
+    QString ratiosSeen;
+    for (double each : ratios)
+        ratiosSeen += QString::number(each, 'f', 2) + QLatin1Char(' ');
+    QVERIFY2(ratio > 0.3 && ratio < 0.6,
+             qPrintable(QStringLiteral("median %1 of %2").arg(ratio).arg(ratiosSeen)));
 }
 
 QTEST_MAIN(TrackSoundTest)
