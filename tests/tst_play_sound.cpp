@@ -164,7 +164,9 @@ void PlaySoundTest::ringIsHeardOnceAndReturnsAtOnce()
     call.start();
     QVERIFY(sound::PlaySound(QFile::encodeName(path).constData(), sound::SND_ASYNC));
     const qint64 callMsec = call.elapsed();
-    recording.record(1300);
+    // Long enough for the whole tone however late it starts: under load Wine's sound thread took
+    // over 0.8 s to open its stream, and a shorter recording cut the tone's end off.
+    recording.record(3000);
     const Heard heard = listen(recording.stop(), hz);
 
     // The call came back while the 0.6 s tone had hardly begun.
