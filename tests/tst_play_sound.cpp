@@ -164,8 +164,8 @@ void PlaySoundTest::ringIsHeardOnceAndReturnsAtOnce()
     call.start();
     QVERIFY(sound::PlaySound(QFile::encodeName(path).constData(), sound::SND_ASYNC));
     const qint64 callMsec = call.elapsed();
-    // Long enough for the whole tone however late it starts: under load Wine's sound thread took
-    // over 0.8 s to open its stream, and a shorter recording cut the tone's end off.
+    // Long enough for the whole tone however late Wine's sound thread starts it under load: a
+    // recording of 1.3 s once held only 0.44 s of it, in one piece.
     recording.record(3000);
     const Heard heard = listen(recording.stop(), hz);
 
