@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -51,6 +52,58 @@ QString positionText(const QMediaPlayer *player)
 {
     return QString("at %1 of %2 ms").arg(player->position()).arg(player->duration());
 }
+
+// The ends of a player's media and its starts of playing, in the order the player reports them.
+// EndOfMedia lasts only until the next repeat poll plays the track again, so a test that looks at
+// the status now and then misses it when its thread stalls on a busy machine; the log does not.
+class PlayerLog
+{
+public:
+    explicit PlayerLog(QMediaPlayer *player)
+    {
+        m_clock.start();
+        QObject::connect(player, &QMediaPlayer::mediaStatusChanged, &m_receiver,
+                         [this](QMediaPlayer::MediaStatus status) {
+                             if (status == QMediaPlayer::EndOfMedia)
+                                 note('E');
+                         });
+        QObject::connect(player, &QMediaPlayer::stateChanged, &m_receiver,
+                         [this](QMediaPlayer::State state) {
+                             if (state == QMediaPlayer::PlayingState)
+                                 note('P');
+                         });
+    }
+    int ends() const { return m_events.count('E'); }
+    // Whether the player started playing again after its end number `end` (1 is the first).
+    bool playedAfterEnd(int end) const
+    {
+        int at = -1;
+        for (int i = 0; i < end; ++i) {
+            at = m_events.indexOf('E', at + 1);
+            if (at < 0)
+                return false;
+        }
+        return m_events.indexOf('P', at + 1) >= 0;
+    }
+    // "P 0, E 1503, P 1992": played, ended and played again, at those milliseconds of the log.
+    QString text() const { return m_text.join(QStringLiteral(", ")); }
+
+private:
+    void note(char event)
+    {
+        m_events += event;
+        m_text << QStringLiteral("%1 %2").arg(QLatin1Char(event)).arg(m_clock.elapsed());
+    }
+
+    QObject m_receiver; // the connections end with the log
+    QElapsedTimer m_clock;
+    QByteArray m_events;
+    QStringList m_text;
+};
+
+// How long a repeat poll may take to start an ended track again: it comes every second, and beside
+// twelve busy loops (load 17 on 15 cores) the longest wait seen was 0.98 s.
+constexpr int repeatMsec = 5000;
 
 // Counts the messages Qt or its media backend prints while it lives, and passes them on; the
 // offscreen platform's notes on what it cannot do do not count.
@@ -328,17 +381,18 @@ void TrackBarTest::senderInNoEntryListChangesNothing()
 void TrackBarTest::endedTrackRepeatsAtThePoll()
 {
     pet_init &pet = m_fixture.pet();
+    const PlayerLog log(pet.music_player);
     m_fixture.chooseTrack("chaos");
-    QSignalSpy statuses(pet.music_player, &QMediaPlayer::mediaStatusChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.ends() >= 1, qPrintable(log.text()), 15000);
     QVERIFY(pet.music_player->duration() > 0);
-    QCOMPARE(pet.music_player->position(), pet.music_player->duration());
+    // Where it stands until the poll comes.
+    if (!log.playedAfterEnd(1))
+        QCOMPARE(pet.music_player->position(), pet.music_player->duration());
     // The next real poll starts it again from the beginning, and so on.
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.playedAfterEnd(1), qPrintable(log.text()), repeatMsec);
     waitForTheRestart(pet.music_player);
     QVERIFY2(pet.music_player->position() < 500, qPrintable(positionText(pet.music_player)));
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.playedAfterEnd(2), qPrintable(log.text()), 15000 + repeatMsec);
     QVERIFY(barShown());
     QCOMPARE(transport(pet), QString("-++"));
 }
@@ -421,11 +475,11 @@ void TrackBarTest::trackThatCannotPlayStopsOnce()
     QCOMPARE(transport(pet), QString("+--"));
 
     // A track that can play, chosen next, plays and repeats as ever.
+    const PlayerLog log(pet.music_player);
     m_fixture.chooseTrack("bgm", 1);
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
     QCOMPARE(transport(pet), QString("-++"));
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.playedAfterEnd(1), qPrintable(log.text()), 15000 + repeatMsec);
     QCOMPARE(transport(pet), QString("-++"));
 }
 
@@ -454,12 +508,12 @@ void TrackBarTest::silentAfterTheEnd()
     // hidden) plays it again from the beginning, and it repeats as before.
     if (button == "exit")
         return;
+    const PlayerLog log(pet.music_player);
     pet.music_start_button->click();
     QTRY_COMPARE(pet.music_player->state(), QMediaPlayer::PlayingState);
     waitForTheRestart(pet.music_player);
     QVERIFY2(pet.music_player->position() < 500, qPrintable(positionText(pet.music_player)));
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->state() == QMediaPlayer::PlayingState, 1500);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.playedAfterEnd(1), qPrintable(log.text()), 15000 + repeatMsec);
 }
 
 void TrackBarTest::voiceClipPlaysOverATrack()
