@@ -27,6 +27,10 @@
 void pet_init::createAnimationTimer()
 {
     timer = new QTimer(this);
+    // Its ticks are seen: each ends a movie. Qt's default coarse timer may tick up to 5 % early or
+    // late (210 ms of 4200, two frames of a movie at 10 fps); a precise one keeps to the
+    // millisecond, and it ticks only every few seconds.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &pet_init::finishgif);
 }
 
