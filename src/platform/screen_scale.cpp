@@ -1,6 +1,7 @@
 #include "platform/screen_scale.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QtGlobal>
 
@@ -21,6 +22,8 @@ double fittingScaleFactor(double asked, const QSize &available, const QSize &lar
 
 void chooseScaleFactor(const QSize &largest)
 {
+    // On a scaled screen she keeps her size on the desktop, with her hot spots and bands.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // A user who set Qt's own scaling gets Qt's own behaviour.
     for (const char *usersChoice :
          {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
@@ -31,6 +34,10 @@ void chooseScaleFactor(const QSize &largest)
     const std::optional<ScreenForScaling> screen = primaryScreenForScaling();
     if (!screen || screen->askedFactor <= 0 || screen->qtFactor <= 0)
         return;
+    // Where the desktop asks for no scale, her text is measured as a plain Qt program's, and a
+    // factor chosen below is all of her scale.
+    if (!screen->densityScaling)
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, false);
     // The factor the screen asks for, as it is; Qt would round 1.5 to 2 and 1.25 to 1.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
             Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);

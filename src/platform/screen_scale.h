@@ -15,9 +15,12 @@
 struct ScreenForScaling
 {
     double askedFactor = 1.0; // the desktop's scaling setting
-    // The factor Qt works out for the screen by itself, not rounded; on X11 without Xft.dpi it
-    // goes by the screen's size in millimetres, which no user chose.
+    // The factor Qt works out for the screen by itself, not rounded.
     double qtFactor = 1.0;
+    // Whether Qt scales by the screen's density. Not on X11 without Xft.dpi: there Qt would go by
+    // the screen's size in millimetres, which no user chose, and measure text at 96 DPI, where a
+    // plain Qt program measures it at the screen's own DPI (a 100 DPI screen's text 4 % larger).
+    bool densityScaling = true;
     QSize available; // the work area: the screen without the taskbar or panels
 };
 std::optional<ScreenForScaling> primaryScreenForScaling();
@@ -27,6 +30,6 @@ std::optional<ScreenForScaling> primaryScreenForScaling();
 double fittingScaleFactor(double asked, const QSize &available, const QSize &largest);
 
 // Called before the application object exists, with her window's largest size (both bands
-// shown). Makes Qt use the factor above for the primary screen, unless the user set one of Qt's
-// own scaling variables.
+// shown). Turns Qt's high-DPI scaling on and makes Qt use the factor above for the primary screen,
+// unless the user set one of Qt's own scaling variables.
 void chooseScaleFactor(const QSize &largest);

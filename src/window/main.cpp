@@ -14,7 +14,6 @@ int main(int argc, char **argv)
     avoidOpenGlOnX11();
     // On a scaled screen she keeps her size on the desktop, with her hot spots and bands, as far
     // as the screen has room for her.
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     chooseScaleFactor(pet_init::largestSize);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     // Her images come in one size, with no "@2x" variants by file name. Qt looks for such a

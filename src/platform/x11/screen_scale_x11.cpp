@@ -84,12 +84,9 @@ std::optional<ScreenForScaling> primaryScreenForScaling()
     }
     const int dpi = xftDpi(
             rootProperty(connection.get(), screen->root, "RESOURCE_MANAGER", XCB_ATOM_STRING));
-    if (dpi > 0) {
+    if (dpi > 0)
         found.askedFactor = found.qtFactor = dpi / 96.0;
-    } else if (screen->width_in_millimeters > 0) {
-        // No scaling set: Qt goes by the screen's size in millimetres (Xvfb's 1600 pixels in
-        // 406 mm make 1.04), which its rounding would have taken back to 1.
-        found.qtFactor = 25.4 * screen->width_in_pixels / screen->width_in_millimeters / 96.0;
-    }
+    else
+        found.densityScaling = false; // no scaling set
     return found;
 }
