@@ -43,6 +43,11 @@ QStringList threadNames();
 // Makes a named pipe (FIFO) at path; false where the file system has none (Windows).
 bool makeFifo(const QString &path);
 
+// A regular file that opens but whose reads fail. Linux: /proc/self/mem, the process's own memory,
+// where a read at offset 0 (never mapped) fails with EIO; under Wine the same file through its Z:
+// drive; none (empty) on Windows itself.
+QString unreadableRegularFile();
+
 // Characters the file system refuses in a file name (besides '/' and NUL, refused everywhere).
 QString refusedFileNameCharacters();
 

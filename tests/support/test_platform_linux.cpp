@@ -97,4 +97,9 @@ bool makeFifo(const QString &path)
     return mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
 }
 
+QString unreadableRegularFile()
+{
+    return QStringLiteral("/proc/self/mem");
+}
+
 } // namespace testplatform

@@ -118,4 +118,10 @@ QString refusedFileNameCharacters()
     return refused;
 }
 
+QString unreadableRegularFile()
+{
+    // Wine opens the files of its Z: drive, the Unix root, with the Unix calls of this process.
+    return runningUnderWine() ? QStringLiteral("Z:\\proc\\self\\mem") : QString();
+}
+
 } // namespace testplatform
