@@ -101,6 +101,7 @@ private slots:
     void ringIsHeardOnceAndReturnsAtOnce();
     void purgeSilencesAtOnce();
     void aNewRingReplacesTheSoundPlaying();
+    void relativePathIsTheWorkingFolders();
     void missingOrUnreadableFileIsSilent_data();
     void missingOrUnreadableFileIsSilent();
     void exitIsNotHeldByTheSound();
@@ -226,6 +227,39 @@ void PlaySoundTest::aNewRingReplacesTheSoundPlaying()
     QCOMPARE(firstHeard.spans, 1);
     QVERIFY2(firstHeard.seconds < 0.6, qPrintable(QString::number(firstHeard.seconds)));
     QVERIFY(firstHeard.firstStart < secondHeard.firstStart);
+}
+
+// The alarm's "music/wendro.wav" is the working folder's, even where the program's own folder
+// holds a file of that name: Windows looks a bare relative name up there first.
+void PlaySoundTest::relativePathIsTheWorkingFolders()
+{
+    const QString ownMusic = QCoreApplication::applicationDirPath() + "/music";
+    const QString ownAlarm = ownMusic + "/wendro.wav";
+    if (QFile::exists(ownAlarm))
+        QSKIP("the program's folder holds a music/wendro.wav of someone else's");
+    const bool madeOwnMusic = !QDir(ownMusic).exists() && QDir().mkpath(ownMusic);
+    const auto removeOwn = qScopeGuard([&] {
+        QFile::remove(ownAlarm);
+        if (madeOwnMusic)
+            QDir().rmdir(ownMusic);
+    });
+    QFile own(ownAlarm);
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write(toneWav(pcm(16), 1500, 0.5));
+    own.close();
+    QVERIFY(QDir(m_dir->path()).mkdir("music"));
+    QVERIFY(!writeFile("music/wendro.wav", toneWav(pcm(16), 520, 0.5)).isEmpty());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    MonitorRecording recording;
+    QVERIFY2(recording.start(), qPrintable(recording.error()));
+    QVERIFY(sound::PlaySound("music/wendro.wav", sound::SND_ASYNC));
+    recording.record(3000);
+    const QVector<double> samples = recording.stop();
+    QCOMPARE(listen(samples, 520).spans, 1);
+    QCOMPARE(listen(samples, 1500).spans, 0);
 }
 
 void PlaySoundTest::missingOrUnreadableFileIsSilent_data()

@@ -5,6 +5,9 @@
 
 #include "platform/play_sound.h"
 
+#include "platform/asset_paths.h"
+
+#include <QDir>
 #include <QString>
 
 #include <string>
@@ -15,6 +18,9 @@ bool sound::platformPlaySound(const char *soundPath, unsigned flags)
 {
     if (!soundPath)
         return ::PlaySoundW(nullptr, nullptr, flags) != FALSE;
-    const std::wstring path = QString::fromUtf8(soundPath).toStdWString();
+    // A relative name would be looked up along Windows' search path, which tries the program's
+    // own folder before the working folder; her sounds are the working folder's.
+    const std::wstring path
+            = QDir::toNativeSeparators(assetFilePath(QString::fromUtf8(soundPath))).toStdWString();
     return ::PlaySoundW(path.c_str(), nullptr, flags | SND_FILENAME) != FALSE;
 }
