@@ -1,0 +1,123 @@
+"""The headless Wayland compositor of the Wayland stage, driven through its own interfaces: the
+pointer and keys a person would use, and what the screen shows.
+
+scripts/wayland/with-compositor.sh starts the compositor and names it in TAVELIN_COMPOSITOR.
+GNOME's mutter takes input and gives screenshots through its RemoteDesktop and ScreenCast D-Bus
+services, the screen's frames coming through PipeWire."""
+
+import os
+import struct
+import zlib
+
+import dbus
+import gi
+from dbus.mainloop.glib import DBusGMainLoop
+
+gi.require_version("Gst", "1.0")
+from gi.repository import GLib, Gst  # noqa: E402
+
+import petdriver as pd  # noqa: E402
+
+# Linux input codes of the buttons, and the X keysyms the tests press.
+BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
+KEYSYMS = {"Up": 0xFF52, "Down": 0xFF54, "Return": 0xFF0D, "Escape": 0xFF1B}
+
+
+def write_png(path, image):
+    """Writes an Image as an 8-bit RGB PNG, for a person to look at."""
+    raw = b"".join(b"\0" + bytes(row[:image.width * 3]) for row in image._rows)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", image.width, image.height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+class Mutter:
+    """GNOME's compositor: one remote desktop session with a screen cast of the virtual
+    monitor, which gives absolute pointer positions their screen and the screenshots their
+    frames."""
+
+    name = "mutter"
+
+    def __init__(self, monitor="Meta-0"):
+        DBusGMainLoop(set_as_default=True)
+        Gst.init(None)
+        bus = dbus.SessionBus()
+        remote = dbus.Interface(
+            bus.get_object("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop"),
+            "org.gnome.Mutter.RemoteDesktop")
+        session_path = remote.CreateSession()
+        session_object = bus.get_object("org.gnome.Mutter.RemoteDesktop", session_path)
+        session_id = dbus.Interface(session_object, "org.freedesktop.DBus.Properties").Get(
+            "org.gnome.Mutter.RemoteDesktop.Session", "SessionId")
+        cast = dbus.Interface(
+            bus.get_object("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast"),
+            "org.gnome.Mutter.ScreenCast")
+        cast_session = dbus.Interface(
+            bus.get_object("org.gnome.Mutter.ScreenCast",
+                           cast.CreateSession({"remote-desktop-session-id": session_id})),
+            "org.gnome.Mutter.ScreenCast.Session")
+        self._stream = cast_session.RecordMonitor(monitor, {})
+        self._session = dbus.Interface(session_object, "org.gnome.Mutter.RemoteDesktop.Session")
+        nodes = []
+        loop = GLib.MainLoop()
+
+        def added(node):
+            nodes.append(int(node))
+            loop.quit()
+
+        bus.add_signal_receiver(added, "PipeWireStreamAdded",
+                                "org.gnome.Mutter.ScreenCast.Stream", path=self._stream)
+        self._session.Start()
+        GLib.timeout_add(10000, loop.quit)
+        loop.run()
+        if not nodes:
+            raise RuntimeError("mutter's screen cast gave no PipeWire stream")
+        self._node = nodes[0]
+
+    def move(self, x, y):
+        self._session.NotifyPointerMotionAbsolute(self._stream, float(x), float(y))
+
+    def button(self, button, pressed):
+        self._session.NotifyPointerButton(BUTTONS[button], bool(pressed))
+
+    def key(self, name):
+        for pressed in (True, False):
+            self._session.NotifyKeyboardKeysym(dbus.UInt32(KEYSYMS[name]), pressed)
+
+    def screenshot(self, save_as=None):
+        """The whole screen as it is now, as an Image."""
+        pipeline = Gst.parse_launch(
+            "pipewiresrc path=%d always-copy=true num-buffers=1 ! videoconvert "
+            "! video/x-raw,format=RGB ! appsink name=frames" % self._node)
+        sink = pipeline.get_by_name("frames")
+        pipeline.set_state(Gst.State.PLAYING)
+        try:
+            sample = sink.emit("try-pull-sample", 15 * Gst.SECOND)
+            if sample is None:
+                raise RuntimeError("no frame came from the screen cast")
+            structure = sample.get_caps().get_structure(0)
+            width, height = structure.get_value("width"), structure.get_value("height")
+            buffer = sample.get_buffer()
+            data = buffer.extract_dup(0, buffer.get_size())
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+        stride = len(data) // height
+        rows = [bytearray(data[y * stride:y * stride + width * 3]) for y in range(height)]
+        image = pd.Image(width, height, rows, 3)
+        if save_as:
+            write_png(save_as, image)
+        return image
+
+
+def connect():
+    """The compositor the stage started, ready to drive."""
+    name = os.environ.get("TAVELIN_COMPOSITOR", "mutter")
+    if name == "mutter":
+        return Mutter()
+    raise RuntimeError("no driver for the compositor %r" % name)

@@ -1,0 +1,315 @@
+"""The real program on a real headless Wayland compositor (scripts/wayland/with-compositor.sh),
+over a native Wayland window of the test's own, with input through the compositor's own
+interfaces and the sound server's monitor recorded: she comes up on Qt's Wayland platform and is
+clear around her figure; a click on a clear pixel reaches the window beneath, one on her figure
+starts a reaction that is heard; a left and a right drag move her by the pointer's travel where
+the compositor ends a move at the right button's release, and on GNOME a right-drag opens the
+menu where the button came up; the menu opens at the pointer and 退出 ends her with status 0 after
+the goodbye. Without Qt's Wayland plugin she comes up through XWayland, and with neither a
+plugin nor a reachable X display, as with a stale DISPLAY, she says so in one line and ends with
+status 1, never with an abort."""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import compositor as wl
+import petdriver as pd
+
+BACKDROP = os.environ.get("TAVELIN_WAYLAND_BACKDROP", "tavelin-wayland-backdrop")
+BACKDROP_COLOUR = (40, 160, 60)
+MENU_BACKGROUND = (255, 255, 255)  # Qt's Fusion menus on the default palette
+SHOTS = os.environ.get("TAVELIN_WAYLAND_SHOTS")  # a folder to keep screenshots in
+
+# Points on the 720x600 image label (see test_reactions_and_tracks.py): a hot spot, a point of
+# the figure away from every spot, and points of the label beside the figure, where it is clear.
+LAUGH = (360, 312)
+BESIDE_THE_SPOTS = (175, 100)
+CLEAR_POINTS = ((40, 300), (680, 300), (100, 20), (620, 560))
+# The steps of a drag: small, as a hand moves, so that the compositor, which takes the move
+# over once it has begun, sees nearly all of the travel.
+DRAG_STEPS = 30
+
+
+def keep_shot(image, name):
+    if SHOTS:
+        os.makedirs(SHOTS, exist_ok=True)
+        wl.write_png(os.path.join(SHOTS, "%s-%s.png" % (os.environ.get("TAVELIN_COMPOSITOR"),
+                                                        name)), image)
+
+
+def colour_box(image, colour, tolerance=12, step=2):
+    """The bounding box (x, y, width, height) of the pixels near a colour, or None."""
+    xs, ys = [], []
+    for y in range(0, image.height, step):
+        row = image._rows[y]
+        for x in range(0, image.width, step):
+            if all(abs(row[x * 3 + i] - colour[i]) <= tolerance for i in range(3)):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs) - min(xs) + step, max(ys) - min(ys) + step
+
+
+def platform_libraries(pid):
+    """Which of Qt's platform plugins the process has loaded, by file name."""
+    with open("/proc/%d/maps" % pid) as maps:
+        return {os.path.basename(line.split()[-1]) for line in maps
+                if "/platforms/" in line and line.rstrip().endswith(".so")}
+
+
+class Backdrop:
+    """The test's own native Wayland window, filling the screen in one colour and telling each
+    press that reaches it."""
+
+    def __enter__(self):
+        env = dict(os.environ, QT_QPA_PLATFORM="wayland")
+        self.proc = subprocess.Popen([BACKDROP, "#%02x%02x%02x" % BACKDROP_COLOUR], env=env,
+                                     stdout=subprocess.PIPE, text=True, bufsize=1)
+        line = self.proc.stdout.readline()
+        if not line.startswith("shown"):
+            raise RuntimeError("the backdrop did not show: %r" % line)
+        os.set_blocking(self.proc.stdout.fileno(), False)
+        self.presses = []
+        return self
+
+    def wait_for_press(self, timeout):
+        def pressed():
+            for line in iter(self.proc.stdout.readline, ""):
+                _, x, y, button = line.split()
+                self.presses.append((int(x), int(y), int(button)))
+            return self.presses[-1] if self.presses else None
+        return pd.wait_until(pressed, timeout)
+
+    def __exit__(self, *exc):
+        self.proc.kill()
+        self.proc.wait()
+
+
+class OnScreen:
+    """Her window as the screen shows it: Wayland tells no client where a window is, so her
+    image label is found by the figure's colour."""
+
+    def __init__(self, pet, assets, movie="image/main.gif", timeout=15):
+        self.pet, self.desktop, self.assets = pet, pet.desktop, assets
+        self.colour = assets.movie_colour(movie)
+        self.label = None
+        self.find(timeout)
+
+    def find(self, timeout=5):
+        fx, fy, fw, fh = self.assets.figure_rect
+
+        def found():
+            if not self.pet.running():
+                raise AssertionError("she ended with status %d: %s"
+                                     % (self.pet.proc.returncode, self.pet.stderr()))
+            self.image = self.desktop.screenshot()
+            box = colour_box(self.image, self.colour)
+            # The whole figure, not a part of it under a menu or off the screen.
+            if box and abs(box[2] - fw) <= 4 and abs(box[3] - fh) <= 4:
+                return box
+            return None
+        box = pd.wait_until(found, timeout, interval=0.2)
+        if not box:
+            raise AssertionError("her figure did not show whole; last seen at %s"
+                                 % (colour_box(self.image, self.colour),))
+        self.label = (box[0] - fx, box[1] - fy)
+        return self.label
+
+    def on_label(self, point):
+        return self.label[0] + point[0], self.label[1] + point[1]
+
+
+class Pet(pd.Pet):
+    """Her program on the Wayland desktop; once stopped, her figure has left the screen, so the
+    next one seen is the next pet's."""
+
+    def stop(self):
+        super().stop()
+        colours = {tuple(movie["colour"]) for movie in self.cwd.movies.values()}
+        pd.wait_until(lambda: not any(colour_box(self.desktop.screenshot(), c, step=8)
+                                      for c in colours), 5, interval=0.2)
+
+
+class WaylandTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = wl.connect()
+
+    def start(self, assets, env=None, program=pd.PROGRAM):
+        """Her program, started with the display variables given (an empty one unset)."""
+        environment = {"DISPLAY": ""}
+        environment.update(env or {})
+        pet = Pet(assets, env=environment, program=program)
+        pet.env = {k: v for k, v in pet.env.items() if v != ""}
+        pet.desktop = self.desktop
+        return pet.start(wait_for_window=False)
+
+    def click(self, point, button=1):
+        self.desktop.move(*point)
+        time.sleep(0.05)
+        self.desktop.button(button, True)
+        time.sleep(0.05)
+        self.desktop.button(button, False)
+
+    def drag(self, start, travel, button):
+        self.desktop.move(*start)
+        time.sleep(0.1)
+        self.desktop.button(button, True)
+        time.sleep(0.1)
+        for i in range(1, DRAG_STEPS + 1):
+            self.desktop.move(start[0] + travel[0] * i / DRAG_STEPS,
+                              start[1] + travel[1] * i / DRAG_STEPS)
+            time.sleep(0.02)
+        time.sleep(0.2)
+        self.desktop.button(button, False)
+        return start[0] + travel[0], start[1] + travel[1]
+
+    def menu_at(self, where, shown):
+        """Whether a menu shows with its top-left corner at the point: its pixels are neither
+        the figure's nor the backdrop's just right of and below the point."""
+        x, y = where
+        image = self.desktop.screenshot()
+        keep_shot(image, "menu")
+        near = [image.pixel(x + dx, y + dy) for dx, dy in ((12, 8), (40, 12), (60, 30))]
+        return all(not pd.colours_near(p, shown.colour, 20)
+                   and not pd.colours_near(p, BACKDROP_COLOUR, 20) for p in near)
+
+    def exit_entry(self, corner):
+        """The middle of the menu's last entry, "退出", on the menu whose top-left corner is at
+        the point: the menu's rows are as high as its font makes them, so its bottom edge is
+        found on the screen."""
+        image = self.desktop.screenshot()
+        x, y = corner
+        bottom = y + 10
+        while bottom + 1 < image.height and pd.colours_near(image.pixel(x + 8, bottom + 1),
+                                                            MENU_BACKGROUND, 16):
+            bottom += 1
+        keep_shot(image, "menu-to-exit")
+        return x + 40, bottom - 10
+
+    def test_native_clear_around_her_and_clicks_through(self):
+        with Backdrop() as backdrop, pd.asset_folder() as assets, pd.Recorder() as recording:
+            with self.start(assets) as pet:
+                shown = OnScreen(pet, assets)
+                keep_shot(shown.image, "her")
+                self.assertEqual(platform_libraries(pet.proc.pid), {"libqwayland-generic.so"})
+                for point in CLEAR_POINTS:
+                    self.assertTrue(pd.colours_near(shown.image.pixel(*shown.on_label(point)),
+                                                    BACKDROP_COLOUR),
+                                    "not clear at %s of the label" % (point,))
+                recording.wait_for_tone_to_end(assets.tone("welcome"), 5)
+                # Her figure takes the press: a reaction, heard, and nothing for the window
+                # beneath.
+                clicked_at = time.monotonic() - recording.started_at
+                self.click(shown.on_label(LAUGH))
+                self.assertIsNotNone(
+                    recording.wait_for_tone(assets.tone("laugh"), 5, after=clicked_at),
+                    "no laugh heard after the click on her")
+                self.assertFalse(backdrop.presses)
+                # A clear pixel of her window: the press goes to the window beneath (last, as the
+                # window beneath comes to the front then).
+                target = shown.on_label(CLEAR_POINTS[0])
+                self.click(target)
+                press = backdrop.wait_for_press(5)
+                self.assertEqual(press, (target[0], target[1], 1))
+
+    def test_left_and_right_drags_and_the_menu_where_released(self):
+        with Backdrop(), pd.asset_folder() as assets:
+            with self.start(assets) as pet:
+                shown = OnScreen(pet, assets)
+                before = shown.label
+                travel = (120, 70)
+                self.drag(shown.on_label(BESIDE_THE_SPOTS), travel, button=1)
+                after = shown.find()
+                self.assertEqual((after[0] - before[0], after[1] - before[1]), travel,
+                                 "a left drag moved her from %s to %s" % (before, after))
+                before = after
+                released = self.drag(shown.on_label(BESIDE_THE_SPOTS), (-150, 40), button=3)
+                moves_on_right_drag = os.environ.get("XDG_CURRENT_DESKTOP") != "GNOME"
+                # The menu opens where the button came up, over her wherever she went.
+                self.assertTrue(pd.wait_until(lambda: self.menu_at(released, shown), 5),
+                                "no menu where the right button came up, at %s" % (released,))
+                self.desktop.key("Escape")
+                after = shown.find()
+                if moves_on_right_drag:
+                    self.assertEqual((after[0] - before[0], after[1] - before[1]), (-150, 40))
+                else:
+                    # GNOME's compositor ends a move it took over only at the left button's
+                    # release; a right-drag leaves her where she is there.
+                    self.assertEqual(after, before)
+                self.assertTrue(pet.running())
+
+    def test_menu_at_the_pointer_and_exit_after_the_goodbye(self):
+        with Backdrop(), pd.asset_folder() as assets, pd.Recorder() as recording:
+            with self.start(assets) as pet:
+                shown = OnScreen(pet, assets)
+                recording.wait_for_tone_to_end(assets.tone("welcome"), 5)
+                point = shown.on_label(BESIDE_THE_SPOTS)
+                self.click(point, button=3)
+                self.assertTrue(pd.wait_until(lambda: self.menu_at(point, shown), 5),
+                                "no menu at the pointer, %s" % (point,))
+                chosen_at = time.monotonic()
+                self.click(self.exit_entry(point))
+                self.assertEqual(pet.wait(15), 0, pet.stderr())
+                ended_after = time.monotonic() - chosen_at
+                recording.stop()
+            farewell = pd.tone_spans(recording.samples(), assets.tone("byebee"))
+            self.assertTrue(farewell, "no goodbye heard")
+            self.assertGreater(ended_after, 1.0)
+
+    def test_no_abort_without_the_wayland_plugin_or_with_a_stale_display(self):
+        xwayland = os.environ["TAVELIN_XWAYLAND_DISPLAY"]
+        stale = ":97"
+        self.assertFalse(os.path.exists("/tmp/.X11-unix/X97"))
+        with Backdrop(), pd.asset_folder() as assets, \
+                tempfile.TemporaryDirectory() as without_plugin:
+            program = copy_without_the_wayland_plugin(pd.PROGRAM, without_plugin)
+            # A stale DISPLAY beside a working Wayland: native all the same.
+            with self.start(assets, env={"DISPLAY": stale}) as pet:
+                OnScreen(pet, assets)
+                self.assertEqual(platform_libraries(pet.proc.pid), {"libqwayland-generic.so"})
+            # No Wayland plugin: through XWayland.
+            with self.start(assets, env={"DISPLAY": xwayland}, program=program) as pet:
+                OnScreen(pet, assets)
+                self.assertEqual(platform_libraries(pet.proc.pid), {"libqxcb.so"})
+            # No Wayland plugin, and no X display that answers: her own line, status 1.
+            for display in ("", stale):
+                pet = self.start(assets, env={"DISPLAY": display}, program=program)
+                self.assertEqual(pet.wait(30), 1)
+                said = pet.stderr()
+                self.assertTrue(said.startswith("tavelin: ") and said.count("\n") == 1, said)
+                self.assertIn(os.environ["WAYLAND_DISPLAY"], said)
+                pet.stop()
+
+
+def copy_without_the_wayland_plugin(program, folder):
+    """The program copied into a folder whose qt.conf points Qt to a plugin tree like the
+    system's but without Qt's Wayland platform plugins: the system as it is without qtwayland5.
+    Returns the copy's path."""
+    system_plugins = next(p for p in glob.glob("/usr/lib/*/qt5/plugins")
+                          if os.path.isdir(os.path.join(p, "platforms")))
+    plugins = os.path.join(folder, "plugins")
+    os.makedirs(os.path.join(plugins, "platforms"))
+    for entry in os.listdir(system_plugins):
+        if entry != "platforms":
+            os.symlink(os.path.join(system_plugins, entry), os.path.join(plugins, entry))
+    for entry in os.listdir(os.path.join(system_plugins, "platforms")):
+        if not entry.startswith("libqwayland"):
+            os.symlink(os.path.join(system_plugins, "platforms", entry),
+                       os.path.join(plugins, "platforms", entry))
+    copy = os.path.join(folder, "tavelin")
+    shutil.copy(program, copy)
+    with open(os.path.join(folder, "qt.conf"), "w") as conf:
+        conf.write("[Paths]\nPlugins = %s\n" % plugins)
+    return copy
+
+
+if __name__ == "__main__":
+    pd.main()
