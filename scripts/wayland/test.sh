@@ -4,15 +4,15 @@
 # input interfaces over a native window of the test's own, with the sound server's monitor
 # recorded (tests/e2e/wayland/). Installs what is missing, builds what it runs, and ends with one
 # line per compositor.
-#   scripts/wayland/test.sh                 every compositor: mutter
-#   scripts/wayland/test.sh mutter          just those named
+#   scripts/wayland/test.sh                 every compositor: mutter, then kwin
+#   scripts/wayland/test.sh kwin            just those named
 #   TAVELIN_WAYLAND_SHOTS=DIR               keeps the screenshots the tests looked at in DIR
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 scripts/install-packages.sh
 
 compositors=("$@")
-[ ${#compositors[@]} -eq 0 ] && compositors=(mutter)
+[ ${#compositors[@]} -eq 0 ] && compositors=(mutter kwin)
 
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON

@@ -4,7 +4,7 @@
 # to be driven by tests (PipeWire for mutter's screen casts), and a PulseAudio server whose
 # default sink is a null sink (record nullsink.monitor to hear what was played). Everything it
 # starts is stopped by PID when the command ends.
-#   scripts/wayland/with-compositor.sh mutter COMMAND [ARGS...]
+#   scripts/wayland/with-compositor.sh mutter|kwin COMMAND [ARGS...]
 # The command finds WAYLAND_DISPLAY and XDG_RUNTIME_DIR set, TAVELIN_COMPOSITOR naming the
 # compositor, and TAVELIN_XWAYLAND_DISPLAY the X display of its XWayland; DISPLAY is left unset,
 # so that each test says which display it gives her.
@@ -97,8 +97,36 @@ mutter)
     # What a GNOME session says of itself.
     export XDG_CURRENT_DESKTOP=GNOME
     ;;
+kwin)
+    # Run as root, a binary with file capabilities is refused the environment it needs (its
+    # loader drops LD_* and more, and KWin checks it): a copy has none.
+    kwin=$(command -v kwin_wayland)
+    if [ "$(id -u)" -eq 0 ]; then
+        cp "$kwin" "$session/kwin_wayland"
+        kwin=$session/kwin_wayland
+    fi
+    # Started by KWin once its XWayland runs, this says where that is.
+    cat >"$session/kwin-session.sh" <<SESSION
+#!/bin/sh
+printf '%s\n' "\$DISPLAY" "\$XAUTHORITY" >"$session/xwayland.env"
+SESSION
+    chmod +x "$session/kwin-session.sh"
+    # The test drives it through fake input and takes screenshots, which KWin otherwise grants
+    # only to the programs of a Plasma session.
+    KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+        "$kwin" --virtual --no-lockscreen --xwayland --socket "$wayland_display" \
+        --width 1280 --height 800 "$session/kwin-session.sh" >"$session/kwin.log" 2>&1 &
+    pids+=($!)
+    wait_for_socket "$wayland_display" || fail "kwin_wayland did not start"
+    for _ in $(seq 400); do [ -s "$session/xwayland.env" ] && break; sleep 0.05; done
+    [ -s "$session/xwayland.env" ] || fail "kwin_wayland started no XWayland"
+    TAVELIN_XWAYLAND_DISPLAY=$(sed -n 1p "$session/xwayland.env")
+    XAUTHORITY=$(sed -n 2p "$session/xwayland.env")
+    [ -n "$XAUTHORITY" ] && export XAUTHORITY
+    export XDG_CURRENT_DESKTOP=KDE
+    ;;
 *)
-    fail "no such compositor: $compositor (mutter)"
+    fail "no such compositor: $compositor (mutter, kwin)"
     ;;
 esac
 export WAYLAND_DISPLAY=$wayland_display TAVELIN_XWAYLAND_DISPLAY

@@ -3,10 +3,12 @@ pointer and keys a person would use, and what the screen shows.
 
 scripts/wayland/with-compositor.sh starts the compositor and names it in TAVELIN_COMPOSITOR.
 GNOME's mutter takes input and gives screenshots through its RemoteDesktop and ScreenCast D-Bus
-services, the screen's frames coming through PipeWire."""
+services, the screen's frames coming through PipeWire; KDE's KWin takes input through its fake
+input protocol and gives screenshots through its ScreenShot2 D-Bus service."""
 
 import os
 import struct
+import threading
 import zlib
 
 import dbus
@@ -18,9 +20,10 @@ from gi.repository import GLib, Gst  # noqa: E402
 
 import petdriver as pd  # noqa: E402
 
-# Linux input codes of the buttons, and the X keysyms the tests press.
+# Linux input codes of the buttons and keys, and the X keysyms of the keys the tests press.
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
 KEYSYMS = {"Up": 0xFF52, "Down": 0xFF54, "Return": 0xFF0D, "Escape": 0xFF1B}
+KEYCODES = {"Up": 103, "Down": 108, "Return": 28, "Escape": 1}
 
 
 def write_png(path, image):
@@ -115,9 +118,70 @@ class Mutter:
         return image
 
 
+class KWin:
+    """KDE's compositor: input through its fake input protocol, screenshots of the whole screen
+    through ScreenShot2, which writes the raw pixels into a pipe."""
+
+    name = "kwin"
+
+    def __init__(self):
+        import kwin_fake_input
+        self._input = kwin_fake_input.FakeInput()
+        self._shots = dbus.Interface(
+            dbus.SessionBus().get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"),
+            "org.kde.KWin.ScreenShot2")
+
+    def move(self, x, y):
+        self._input.move(x, y)
+
+    def button(self, button, pressed):
+        self._input.button(BUTTONS[button], pressed)
+
+    def key(self, name):
+        for pressed in (True, False):
+            self._input.key(KEYCODES[name], pressed)
+
+    def screenshot(self, save_as=None):
+        reading, writing = os.pipe()
+        chunks = []
+
+        def read():
+            while True:
+                chunk = os.read(reading, 1 << 20)
+                if not chunk:
+                    break
+                chunks.append(chunk)
+        reader = threading.Thread(target=read)
+        reader.start()
+        try:
+            info = self._shots.CaptureActiveScreen({"native-resolution": True},
+                                                   dbus.types.UnixFd(writing))
+        finally:
+            os.close(writing)
+            reader.join(30)
+            os.close(reading)
+        data = b"".join(chunks)
+        width, height, stride = int(info["width"]), int(info["height"]), int(info["stride"])
+        # QImage's 32-bit formats, in memory on a little-endian machine: blue, green, red, alpha.
+        if int(info["format"]) not in (4, 5, 6):
+            raise RuntimeError("a screenshot in QImage format %d" % int(info["format"]))
+        rows = []
+        for y in range(height):
+            line = data[y * stride:y * stride + width * 4]
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+            rows.append(rgb)
+        image = pd.Image(width, height, rows, 3)
+        if save_as:
+            write_png(save_as, image)
+        return image
+
+
 def connect():
     """The compositor the stage started, ready to drive."""
     name = os.environ.get("TAVELIN_COMPOSITOR", "mutter")
     if name == "mutter":
         return Mutter()
+    if name == "kwin":
+        return KWin()
     raise RuntimeError("no driver for the compositor %r" % name)

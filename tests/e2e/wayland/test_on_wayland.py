@@ -239,7 +239,14 @@ class WaylandTest(unittest.TestCase):
                 self.desktop.key("Escape")
                 after = shown.find()
                 if moves_on_right_drag:
-                    self.assertEqual((after[0] - before[0], after[1] - before[1]), (-150, 40))
+                    # The right button's move is handed over at its first motion, so that a
+                    # click keeps its release: the compositor moves her from there on, and the
+                    # travel of that first step is not hers.
+                    moved = (after[0] - before[0], after[1] - before[1])
+                    for axis, wanted in enumerate((-150, 40)):
+                        step = abs(wanted) / DRAG_STEPS
+                        self.assertLessEqual(abs(moved[axis] - wanted), step + 1,
+                                             "a right drag moved her by %s" % (moved,))
                 else:
                     # GNOME's compositor ends a move it took over only at the left button's
                     # release; a right-drag leaves her where she is there.
