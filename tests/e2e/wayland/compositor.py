@@ -22,8 +22,10 @@ import petdriver as pd  # noqa: E402
 
 # Linux input codes of the buttons and keys, and the X keysyms of the keys the tests press.
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
-KEYSYMS = {"Up": 0xFF52, "Down": 0xFF54, "Return": 0xFF0D, "Escape": 0xFF1B}
-KEYCODES = {"Up": 103, "Down": 108, "Return": 28, "Escape": 1}
+KEYSYMS = {"Up": 0xFF52, "Down": 0xFF54, "Return": 0xFF0D, "Escape": 0xFF1B, "ctrl": 0xFFE3,
+           "a": 0x61, **{str(digit): 0x30 + digit for digit in range(10)}}
+KEYCODES = {"Up": 103, "Down": 108, "Return": 28, "Escape": 1, "ctrl": 29, "a": 30, "0": 11,
+            **{str(digit): 1 + digit for digit in range(1, 10)}}
 
 
 def write_png(path, image):
@@ -90,8 +92,12 @@ class Mutter:
         self._session.NotifyPointerButton(BUTTONS[button], bool(pressed))
 
     def key(self, name):
-        for pressed in (True, False):
-            self._session.NotifyKeyboardKeysym(dbus.UInt32(KEYSYMS[name]), pressed)
+        """A key, or keys held together ("ctrl+a"), pressed and released."""
+        keys = [dbus.UInt32(KEYSYMS[part]) for part in name.split("+")]
+        for keysym in keys:
+            self._session.NotifyKeyboardKeysym(keysym, True)
+        for keysym in reversed(keys):
+            self._session.NotifyKeyboardKeysym(keysym, False)
 
     def screenshot(self, save_as=None):
         """The whole screen as it is now, as an Image."""
@@ -138,8 +144,12 @@ class KWin:
         self._input.button(BUTTONS[button], pressed)
 
     def key(self, name):
-        for pressed in (True, False):
-            self._input.key(KEYCODES[name], pressed)
+        """A key, or keys held together ("ctrl+a"), pressed and released."""
+        keys = [KEYCODES[part] for part in name.split("+")]
+        for code in keys:
+            self._input.key(code, True)
+        for code in reversed(keys):
+            self._input.key(code, False)
 
     def screenshot(self, save_as=None):
         reading, writing = os.pipe()

@@ -4,10 +4,11 @@ interfaces and the sound server's monitor recorded: she comes up on Qt's Wayland
 clear around her figure; a click on a clear pixel reaches the window beneath, one on her figure
 starts a reaction that is heard; a left and a right drag move her by the pointer's travel where
 the compositor ends a move at the right button's release, and on GNOME a right-drag opens the
-menu where the button came up; the menu opens at the pointer and 退出 ends her with status 0 after
-the goodbye. Without Qt's Wayland plugin she comes up through XWayland, and with neither a
-plugin nor a reachable X display, as with a stale DISPLAY, she says so in one line and ends with
-status 1, never with an abort."""
+menu where the button came up; the menu and a submenu open at the pointer, a song plays with the
+bar under her, the alarm panel opens above her, rings and hides again, and 退出 ends her with
+status 0 after the goodbye. Without Qt's Wayland plugin she comes up through XWayland and is
+dragged there too, and with neither a plugin nor a reachable X display, as with a stale DISPLAY,
+she says so in one line and ends with status 1, never with an abort."""
 
 import glob
 import os
@@ -20,6 +21,7 @@ import unittest
 
 import compositor as wl
 import petdriver as pd
+import test_alarm
 
 BACKDROP = os.environ.get("TAVELIN_WAYLAND_BACKDROP", "tavelin-wayland-backdrop")
 BACKDROP_COLOUR = (40, 160, 60)
@@ -158,6 +160,13 @@ class WaylandTest(unittest.TestCase):
         time.sleep(0.05)
         self.desktop.button(button, False)
 
+    def glide(self, start, end, steps=10):
+        """The pointer moved as a hand moves it, a few pixels at a time."""
+        for i in range(1, steps + 1):
+            self.desktop.move(start[0] + (end[0] - start[0]) * i / steps,
+                              start[1] + (end[1] - start[1]) * i / steps)
+            time.sleep(0.02)
+
     def drag(self, start, travel, button):
         self.desktop.move(*start)
         time.sleep(0.1)
@@ -193,6 +202,103 @@ class WaylandTest(unittest.TestCase):
             bottom += 1
         keep_shot(image, "menu-to-exit")
         return x + 40, bottom - 10
+
+    def menu_rows(self, corner, entries=6):
+        """The menu whose top-left corner is at the point, as its right edge and the middle of
+        each entry's row, top to bottom: the rows are as high as the menu's font makes them, so
+        the menu's bottom edge is found on the screen."""
+        image = self.desktop.screenshot()
+        x, y = corner
+        bottom = y + 10
+        while bottom + 1 < image.height and pd.colours_near(image.pixel(x + 8, bottom + 1),
+                                                            MENU_BACKGROUND, 16):
+            bottom += 1
+        right = x + 10
+        while right + 1 < image.width and pd.colours_near(image.pixel(right + 1, y + 3),
+                                                          MENU_BACKGROUND, 16):
+            right += 1
+        row = (bottom - y) / entries
+        return right, [int(y + row * (i + 0.5)) for i in range(entries)]
+
+    def type_into(self, field, text):
+        self.click(field)
+        # Each key apart, as typed: the same key twice at once may count once.
+        for key in ["ctrl+a", *str(text)]:
+            self.desktop.key(key)
+            time.sleep(0.05)
+
+    def test_track_bar_below_her_and_alarm_panel_above_her(self):
+        with Backdrop(), pd.asset_folder() as assets, pd.Recorder() as recording:
+            with self.start(assets) as pet:
+                shown = OnScreen(pet, assets)
+                alone = shown.label
+                recording.wait_for_tone_to_end(assets.tone("welcome"), 5)
+                # The submenu opens beside its entry; its first song plays and the bar shows
+                # under her, her figure staying where it was.
+                point = shown.on_label(BESIDE_THE_SPOTS)
+                self.click(point, button=3)
+                self.assertTrue(pd.wait_until(lambda: self.menu_at(point, shown), 5))
+                right, rows = self.menu_rows(point)
+                self.glide(point, (point[0] + 30, rows[1]))
+                self.click((point[0] + 30, rows[1]))  # "狐歌"
+                beside = (right + 40, rows[1])
+                # Left of its entries' text, the submenu shows its background.
+                opened = pd.wait_until(lambda: pd.colours_near(
+                    self.desktop.screenshot().pixel(right + 8, rows[1]), MENU_BACKGROUND, 16), 5)
+                keep_shot(self.desktop.screenshot(), "submenu-wanted")
+                self.assertTrue(opened, "no submenu beside its entry at %s (menu right edge %d,"
+                                " rows %s)" % (beside, right, rows))
+                keep_shot(self.desktop.screenshot(), "submenu")
+                self.glide((point[0] + 30, rows[1]), beside)
+                chosen_at = time.monotonic() - recording.started_at
+                self.click(beside)
+                self.assertIsNotNone(recording.wait_for_tone(assets.tone("sing"), 5,
+                                                             after=chosen_at),
+                                     "the song was not heard")
+                fx, fy, fw, fh = assets.figure_rect
+
+                def bar_shown():
+                    image = self.desktop.screenshot()
+                    x, y = shown.on_label((0, 600))
+                    return image.count_near(test_alarm.LIGHTBLUE, 10, (x, y, 720, 60)) > 300
+                self.assertTrue(pd.wait_until(bar_shown, 5), "the bar did not show under her")
+                keep_shot(self.desktop.screenshot(), "bar")
+                shown.colour = assets.movie_colour("image/sing2.gif")  # her pose for songs
+                self.assertEqual(shown.find(), alone)
+                # The alarm panel opens above her: the window grows at the top, and her figure
+                # goes down by the panel's height.
+                self.click(point, button=3)
+                self.assertTrue(pd.wait_until(lambda: self.menu_at(point, shown), 5))
+                _, rows = self.menu_rows(point)
+                self.click((point[0] + 30, rows[0]))  # "小猫咪闹钟"
+                lowered = pd.wait_until(lambda: shown.find()[1] > alone[1] + 50, 5)
+                self.assertTrue(lowered, "the panel did not open above her")
+                keep_shot(shown.image, "panel")
+                x, y = shown.label
+                band = (max(0, x), max(0, y - 200), 720, min(200, y))
+                panel = crop(shown.image, band)
+                fields = test_alarm.boxes_of(panel, test_alarm.WHITE, 50)
+                buttons = test_alarm.boxes_of(panel, test_alarm.LIGHTBLUE, 100)
+                self.assertEqual((len(fields), len(buttons)), (2, 2), (fields, buttons))
+                hour_field, minute_field, start, cancel = [
+                    (band[0] + bx, band[1] + by) for bx, by in fields + buttons]
+                # The alarm, set to the minute it is, rings at once; its cancel silences it and
+                # hides the panel, and the window shrinks back.
+                hour, minute = test_alarm.wait_for_a_fresh_minute()
+                self.type_into(hour_field, hour)
+                self.type_into(minute_field, minute)
+                pressed_at = time.monotonic() - recording.started_at
+                self.click(start)
+                self.assertIsNotNone(recording.wait_for_tone(assets.tone("wendro"), 5,
+                                                             after=pressed_at),
+                                     "the alarm was not heard")
+                self.click(cancel)
+                # The compositor may have moved the grown window to keep it on the screen, so
+                # her figure is not always back in its old place, but it rises by the panel.
+                with_panel = shown.label
+                self.assertTrue(pd.wait_until(lambda: shown.find()[1] < with_panel[1] - 50, 5),
+                                "the window did not shrink back: her image at %s" % (shown.label,))
+                self.assertTrue(pet.running())
 
     def test_native_clear_around_her_and_clicks_through(self):
         with Backdrop() as backdrop, pd.asset_folder() as assets, pd.Recorder() as recording:
@@ -282,10 +388,19 @@ class WaylandTest(unittest.TestCase):
             with self.start(assets, env={"DISPLAY": stale}) as pet:
                 OnScreen(pet, assets)
                 self.assertEqual(platform_libraries(pet.proc.pid), {"libqwayland-generic.so"})
-            # No Wayland plugin: through XWayland.
+            # No Wayland plugin: through XWayland, where the compositor moves her too, and the
+            # menu opens at the pointer after the drag.
             with self.start(assets, env={"DISPLAY": xwayland}, program=program) as pet:
-                OnScreen(pet, assets)
+                shown = OnScreen(pet, assets)
                 self.assertEqual(platform_libraries(pet.proc.pid), {"libqxcb.so"})
+                before = shown.label
+                self.drag(shown.on_label(BESIDE_THE_SPOTS), (90, 50), button=1)
+                after = pd.wait_until(lambda: shown.find() != before and shown.label, 5)
+                self.assertEqual((after[0] - before[0], after[1] - before[1]), (90, 50))
+                point = shown.on_label(BESIDE_THE_SPOTS)
+                self.click(point, button=3)
+                self.assertTrue(pd.wait_until(lambda: self.menu_at(point, shown), 5),
+                                "no menu at the pointer after a drag through XWayland")
             # No Wayland plugin, and no X display that answers: her own line, status 1.
             for display in ("", stale):
                 pet = self.start(assets, env={"DISPLAY": display}, program=program)
@@ -294,6 +409,13 @@ class WaylandTest(unittest.TestCase):
                 self.assertTrue(said.startswith("tavelin: ") and said.count("\n") == 1, said)
                 self.assertIn(os.environ["WAYLAND_DISPLAY"], said)
                 pet.stop()
+
+
+def crop(image, rect):
+    """The part of an Image in the rectangle (x, y, width, height), as an Image."""
+    x, y, width, height = rect
+    return pd.Image(width, height, [row[x * 3:(x + width) * 3] for row in image._rows[y:y + height]],
+                    3)
 
 
 def copy_without_the_wayland_plugin(program, folder):
