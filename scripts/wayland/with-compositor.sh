@@ -5,6 +5,7 @@
 # default sink is a null sink (record nullsink.monitor to hear what was played). Everything it
 # starts is stopped by PID when the command ends.
 #   scripts/wayland/with-compositor.sh mutter|kwin COMMAND [ARGS...]
+#   TAVELIN_WAYLAND_SCALE=2        kwin's output at that scale (its 1280x800 in logical pixels)
 # The command finds WAYLAND_DISPLAY and XDG_RUNTIME_DIR set, TAVELIN_COMPOSITOR naming the
 # compositor, and TAVELIN_XWAYLAND_DISPLAY the X display of its XWayland; DISPLAY is left unset,
 # so that each test says which display it gives her.
@@ -33,7 +34,9 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "with-compositor: $1" >&2
-    for log in "$session"/*.log; do [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }; done
+    for log in "$session"/*.log; do
+        [ -f "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+    done
     exit 1
 }
 
@@ -79,6 +82,7 @@ mutter)
     wait_for_socket pipewire-0 || fail "PipeWire did not start"
     wireplumber >"$session/wireplumber.log" 2>&1 &
     pids+=($!)
+    [ "${TAVELIN_WAYLAND_SCALE:-1}" = 1 ] || fail "mutter's virtual monitor takes no scale here"
     mutter --headless --virtual-monitor 1280x800 --wayland-display "$wayland_display" \
         >"$session/mutter.log" 2>&1 &
     pids+=($!)
@@ -90,7 +94,10 @@ mutter)
     TAVELIN_XWAYLAND_DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' \
         "$session/mutter.log" | head -n1)
     # Its XWayland lets in only the clients that show the cookie it wrote.
-    for _ in $(seq 100); do compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" >/dev/null && break; sleep 0.05; done
+    for _ in $(seq 100); do
+        compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" >/dev/null && break
+        sleep 0.05
+    done
     XAUTHORITY=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1) ||
         fail "mutter wrote no XWayland cookie"
     export XAUTHORITY
@@ -115,7 +122,8 @@ SESSION
     # only to the programs of a Plasma session.
     KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
         "$kwin" --virtual --no-lockscreen --xwayland --socket "$wayland_display" \
-        --width 1280 --height 800 "$session/kwin-session.sh" >"$session/kwin.log" 2>&1 &
+        --width 1280 --height 800 --scale "${TAVELIN_WAYLAND_SCALE:-1}" \
+        "$session/kwin-session.sh" >"$session/kwin.log" 2>&1 &
     pids+=($!)
     wait_for_socket "$wayland_display" || fail "kwin_wayland did not start"
     for _ in $(seq 400); do [ -s "$session/xwayland.env" ] && break; sleep 0.05; done

@@ -46,7 +46,8 @@ class FakeInput:
         # wl_registry.bind: the global's name, then the interface, version and new id.
         self._send(registry, 0, struct.pack("<I", name) + _string(INTERFACE)
                    + struct.pack("<II", min(version, 4), self._input))
-        self._send(self._input, AUTHENTICATE, _string("tavelin tests") + _string("end-to-end tests"))
+        self._send(self._input, AUTHENTICATE,
+                   _string("tavelin tests") + _string("end-to-end tests"))
         self._roundtrip()
 
     def move(self, x, y):

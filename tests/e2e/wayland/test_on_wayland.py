@@ -27,6 +27,9 @@ BACKDROP = os.environ.get("TAVELIN_WAYLAND_BACKDROP", "tavelin-wayland-backdrop"
 BACKDROP_COLOUR = (40, 160, 60)
 MENU_BACKGROUND = (255, 255, 255)  # Qt's Fusion menus on the default palette
 SHOTS = os.environ.get("TAVELIN_WAYLAND_SHOTS")  # a folder to keep screenshots in
+# The output's scale (with-compositor.sh); screenshots are in its device pixels, the pointer
+# moves in logical ones.
+SCALE = int(os.environ.get("TAVELIN_WAYLAND_SCALE", "1"))
 
 # Points on the 720x600 image label (see test_reactions_and_tracks.py): a hot spot, a point of
 # the figure away from every spot, and points of the label beside the figure, where it is clear.
@@ -98,14 +101,14 @@ class OnScreen:
     """Her window as the screen shows it: Wayland tells no client where a window is, so her
     image label is found by the figure's colour."""
 
-    def __init__(self, pet, assets, movie="image/main.gif", timeout=15):
-        self.pet, self.desktop, self.assets = pet, pet.desktop, assets
+    def __init__(self, pet, assets, movie="image/main.gif", timeout=15, scale=1):
+        self.pet, self.desktop, self.assets, self.scale = pet, pet.desktop, assets, scale
         self.colour = assets.movie_colour(movie)
         self.label = None
         self.find(timeout)
 
     def find(self, timeout=5):
-        fx, fy, fw, fh = self.assets.figure_rect
+        fx, fy, fw, fh = (v * self.scale for v in self.assets.figure_rect)
 
         def found():
             if not self.pet.running():
@@ -114,7 +117,7 @@ class OnScreen:
             self.image = self.desktop.screenshot()
             box = colour_box(self.image, self.colour)
             # The whole figure, not a part of it under a menu or off the screen.
-            if box and abs(box[2] - fw) <= 4 and abs(box[3] - fh) <= 4:
+            if box and abs(box[2] - fw) <= 4 * self.scale and abs(box[3] - fh) <= 4 * self.scale:
                 return box
             return None
         box = pd.wait_until(found, timeout, interval=0.2)
@@ -124,8 +127,21 @@ class OnScreen:
         self.label = (box[0] - fx, box[1] - fy)
         return self.label
 
+    def settle(self, timeout=5):
+        """Her place once two looks in a row find it the same."""
+        seen = [self.label]
+
+        def same_twice():
+            previous, seen[0] = seen[0], self.find()
+            return previous == seen[0]
+        if not pd.wait_until(same_twice, timeout, interval=0.3):
+            raise AssertionError("her window kept moving: last at %s" % (self.label,))
+        return self.label
+
     def on_label(self, point):
-        return self.label[0] + point[0], self.label[1] + point[1]
+        """A point of the label on the screen, in the pointer's (logical) pixels."""
+        return ((self.label[0] + point[0] * self.scale) // self.scale,
+                (self.label[1] + point[1] * self.scale) // self.scale)
 
 
 class Pet(pd.Pet):
@@ -139,6 +155,7 @@ class Pet(pd.Pet):
                                       for c in colours), 5, interval=0.2)
 
 
+@unittest.skipIf(SCALE != 1, "run on an output of scale 1")
 class WaylandTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -273,6 +290,9 @@ class WaylandTest(unittest.TestCase):
                 self.click((point[0] + 30, rows[0]))  # "小猫咪闹钟"
                 lowered = pd.wait_until(lambda: shown.find()[1] > alone[1] + 50, 5)
                 self.assertTrue(lowered, "the panel did not open above her")
+                # The compositor may move the grown window to keep it on the screen, a frame or
+                # two later: the panel is looked for once her place has settled.
+                shown.settle()
                 keep_shot(shown.image, "panel")
                 x, y = shown.label
                 band = (max(0, x), max(0, y - 200), 720, min(200, y))
@@ -291,7 +311,8 @@ class WaylandTest(unittest.TestCase):
                 self.click(start)
                 self.assertIsNotNone(recording.wait_for_tone(assets.tone("wendro"), 5,
                                                              after=pressed_at),
-                                     "the alarm was not heard")
+                                     "the alarm was not heard; she %s: %s"
+                                     % ("runs" if pet.running() else "ended", pet.stderr()))
                 self.click(cancel)
                 # The compositor may have moved the grown window to keep it on the screen, so
                 # her figure is not always back in its old place, but it rises by the panel.
@@ -411,11 +432,34 @@ class WaylandTest(unittest.TestCase):
                 pet.stop()
 
 
+@unittest.skipIf(SCALE == 1, "run on a scaled output")
+class ScaledOutputTest(unittest.TestCase):
+    """On an output of integer scale she keeps her size on the desktop: her figure takes the
+    scale's square of device pixels, sharp, and her clear pixels still let clicks through."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = wl.connect()
+
+    def test_her_size_and_clicks_through_on_a_scaled_output(self):
+        with Backdrop() as backdrop, pd.asset_folder() as assets:
+            with WaylandTest.start(self, assets) as pet:
+                shown = OnScreen(pet, assets, scale=SCALE)
+                keep_shot(shown.image, "scaled")
+                fx, fy, fw, fh = assets.figure_rect
+                box = colour_box(shown.image, shown.colour, step=1)
+                self.assertEqual(box[2:], (fw * SCALE, fh * SCALE))
+                target = shown.on_label(CLEAR_POINTS[0])
+                WaylandTest.click(self, target)
+                press = backdrop.wait_for_press(5)
+                self.assertEqual(press[:2], target)
+
+
 def crop(image, rect):
     """The part of an Image in the rectangle (x, y, width, height), as an Image."""
     x, y, width, height = rect
-    return pd.Image(width, height, [row[x * 3:(x + width) * 3] for row in image._rows[y:y + height]],
-                    3)
+    rows = [row[x * 3:(x + width) * 3] for row in image._rows[y:y + height]]
+    return pd.Image(width, height, rows, 3)
 
 
 def copy_without_the_wayland_plugin(program, folder):
