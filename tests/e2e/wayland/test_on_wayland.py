@@ -238,11 +238,24 @@ class WaylandTest(unittest.TestCase):
         return right, [int(y + row * (i + 0.5)) for i in range(entries)]
 
     def type_into(self, field, text):
-        self.click(field)
-        # Each key apart, as typed: the same key twice at once may count once.
-        for key in ["ctrl+a", *str(text)]:
-            self.desktop.key(key)
-            time.sleep(0.05)
+        """Types into the field at the point, and waits until the field shows text. Keys sent
+        before the compositor has given her window the keyboard go to the window that had it, so
+        on a busy machine the typing is tried again."""
+        x, y = field
+
+        def shows_text():
+            image = self.desktop.screenshot()
+            return image.count_near((0, 0, 0), 100, (x - 36, y - 7, 72, 14)) > 25
+        for _ in range(3):
+            self.click(field)
+            time.sleep(0.3)
+            # Each key apart, as typed: the same key twice at once may count once.
+            for key in ["ctrl+a", *str(text)]:
+                self.desktop.key(key)
+                time.sleep(0.05)
+            if pd.wait_until(shows_text, 2, interval=0.2):
+                return
+        raise AssertionError("the field at %s took no text" % (field,))
 
     def test_track_bar_below_her_and_alarm_panel_above_her(self):
         with Backdrop(), pd.asset_folder() as assets, pd.Recorder() as recording:
@@ -363,7 +376,9 @@ class WaylandTest(unittest.TestCase):
                 # The menu opens where the button came up, over her wherever she went.
                 self.assertTrue(pd.wait_until(lambda: self.menu_at(released, shown), 5),
                                 "no menu where the right button came up, at %s" % (released,))
-                self.desktop.key("Escape")
+                # A click on her, away from the menu, closes it. (Not Escape: after an Escape
+                # sent through mutter's remote desktop, the keys sent after it reached no window.)
+                self.click(shown.on_label((175, 560)))
                 after = shown.find()
                 if moves_on_right_drag:
                     # The right button's move is handed over at its first motion, so that a
