@@ -344,6 +344,9 @@ class WaylandTest(unittest.TestCase):
                     self.assertTrue(pd.colours_near(shown.image.pixel(*shown.on_label(point)),
                                                     BACKDROP_COLOUR),
                                     "not clear at %s of the label" % (point,))
+                # Her greeting is heard.
+                self.assertIsNotNone(recording.wait_for_tone(assets.tone("welcome"), 5),
+                                     "no greeting heard")
                 recording.wait_for_tone_to_end(assets.tone("welcome"), 5)
                 # Her figure takes the press: a reaction, heard, and nothing for the window
                 # beneath.
