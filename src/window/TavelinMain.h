@@ -59,6 +59,8 @@ public:
     int mouselag = 0; // 1 while a drag runs, 0 otherwise
     std::optional<QPoint> _startPos; // press point of the running drag, in window coordinates
     std::optional<QPoint> _endPos; // offset applied by the latest move of the running drag
+    // True while the window system moves her for the running drag (it was handed over).
+    bool dragHandedOver = false;
 
     // ---- context menu (src/window/context_menu.cpp) ----
     QMenu *submenu = nullptr; // the menu of the latest request
@@ -156,6 +158,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
 
 private:
     void InitMeau();
@@ -163,6 +166,12 @@ private:
 
     // Where a mouse event's pointer is in window coordinates, for dragging.
     QPoint pointerInWindow(const QMouseEvent *event) const;
+    // Hands the running drag to the window system where it moves windows itself (Wayland); true
+    // when it took it.
+    bool handDragOver(Qt::MouseButton button);
+    // Ends a drag the window system moved, once the pointer is seen without its button; a
+    // right-drag's menu opens then, where the pointer is.
+    void endHandedOverDrag();
 
     // Logs what a media player cannot play (tavelin.media) and warns once when Qt has no media
     // service at all.

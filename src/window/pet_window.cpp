@@ -3,12 +3,14 @@
 #include "platform/asset_paths.h"
 #include "platform/media_backend.h"
 #include "platform/start_up_warming.h"
+#include "platform/window_move.h"
 #include "support/log_categories.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
+#include <QWindow>
 
 pet_init::pet_init()
     : QWidget(nullptr)
@@ -140,10 +142,41 @@ bool isDragButton(Qt::MouseButton button)
 
 void pet_init::mousePressEvent(QMouseEvent *event)
 {
+    if (dragHandedOver)
+        endHandedOverDrag();
     if (!isDragButton(event->button()))
         return;
     mouselag = 1;
     _startPos = pointerInWindow(event);
+    // A right press may still be a click, whose release opens the menu: a window system that
+    // moves the window keeps the release to itself, so that drag is handed over only once the
+    // pointer moves.
+    if (event->button() != Qt::RightButton)
+        handDragOver(event->button());
+}
+
+bool pet_init::handDragOver(Qt::MouseButton button)
+{
+    if (!windowmove::handsDragsOver()
+        || (button == Qt::RightButton && !windowmove::endsMovesAtAnyButtonsRelease()))
+        return false;
+    QWindow *window = windowHandle();
+    // From here the window system moves her, keeping the grabbed point under the pointer, and
+    // the button's release goes to it.
+    dragHandedOver = window && window->startSystemMove();
+    return dragHandedOver;
+}
+
+void pet_init::endHandedOverDrag()
+{
+    dragHandedOver = false;
+    mouselag = 0;
+    _startPos.reset();
+    _endPos.reset();
+    if (menuAwaitsRelease) {
+        menuAwaitsRelease = false;
+        subMenuEvent();
+    }
 }
 
 QPoint pet_init::pointerInWindow(const QMouseEvent *event) const
@@ -156,7 +189,15 @@ QPoint pet_init::pointerInWindow(const QMouseEvent *event) const
 
 void pet_init::mouseMoveEvent(QMouseEvent *event)
 {
+    if (dragHandedOver) {
+        // The window system gives the pointer back when its move ends.
+        if (!(event->buttons() & (Qt::LeftButton | Qt::MiddleButton | Qt::RightButton)))
+            endHandedOverDrag();
+        return;
+    }
     if (mouselag != 1 || !_startPos)
+        return;
+    if ((event->buttons() & Qt::RightButton) && handDragOver(Qt::RightButton))
         return;
     _endPos = pointerInWindow(event) - *_startPos;
     move(pos() + *_endPos);
@@ -164,10 +205,23 @@ void pet_init::mouseMoveEvent(QMouseEvent *event)
 
 void pet_init::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (dragHandedOver) {
+        endHandedOverDrag();
+        return;
+    }
     if (isDragButton(event->button())) {
         _startPos.reset();
         _endPos.reset();
         mouselag = 0;
     }
     contextMenuButtonReleased(event);
+}
+
+void pet_init::enterEvent(QEvent *event)
+{
+    // A window system that moved her took the pointer away at the start and gives it back over
+    // her when the move ends; without mouse tracking no motion tells it otherwise.
+    if (dragHandedOver)
+        endHandedOverDrag();
+    QWidget::enterEvent(event);
 }

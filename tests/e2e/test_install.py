@@ -181,7 +181,7 @@ class DebianPackageTest(unittest.TestCase):
             program, data = packages["tavelin"], packages["tavelin-data"]
             version = field(program, "Version")
             self.assertEqual(field(program, "Section"), "x11")
-            self.assertEqual(field(program, "Recommends"), "pulseaudio | pipewire-pulse")
+            self.assertEqual(field(program, "Recommends"), "pulseaudio | pipewire-pulse, qtwayland5")
             depends = field(program, "Depends")
             self.assertIn("tavelin-data (= %s)" % version, depends)
             self.assertIn("libqt5multimedia5-plugins", depends)

@@ -1,4 +1,5 @@
-#include "platform/window_shape.h"
+// The window's shape on X11: its input shape, and its visible one where no compositor runs.
+#include "platform/x11/window_shape_x11.h"
 
 #include <QAbstractEventDispatcher>
 #include <QByteArray>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace windowshape {
+
+namespace x11 {
 
 namespace {
 
@@ -296,12 +299,14 @@ ServerBitmap::~ServerBitmap()
 
 } // namespace
 
+} // namespace x11
+
 struct PreparedShape::Data
 {
     QRegion shape;
     qreal ratio; // the window's device pixel ratio the shape was prepared at
     // Made when the shape is first applied, on the connection of that time.
-    mutable std::unique_ptr<ServerBitmap> bitmap;
+    mutable std::unique_ptr<x11::ServerBitmap> bitmap;
 };
 
 PreparedShape::PreparedShape(const QWidget *window, const QRegion &shape)
@@ -309,13 +314,20 @@ PreparedShape::PreparedShape(const QWidget *window, const QRegion &shape)
 {
 }
 
+namespace x11 {
+
+QRegion regionOf(const PreparedShape &shape)
+{
+    return shape.isNull() ? QRegion() : shape.data->shape;
+}
+
 bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered, Sending sending)
 {
     if (shape.isNull())
-        return apply(window, QRegion(), uncovered, sending);
+        return x11::apply(window, QRegion(), uncovered, sending);
     // Moved to a screen of another scale since, the bitmap no longer fits.
     if (shape.data->ratio != window->devicePixelRatioF())
-        return apply(window, shape.data->shape, uncovered, sending);
+        return x11::apply(window, shape.data->shape, uncovered, sending);
     if (!window->testAttribute(Qt::WA_WState_Created))
         return false;
     xcb_connection_t *connection = QX11Info::connection();
@@ -325,12 +337,14 @@ bool apply(QWidget *window, const PreparedShape &shape, Uncovered uncovered, Sen
                                                 deviceRectangles(window, shape.data->shape));
     // A server whose bitmaps could not be drawn takes the rectangles each time.
     if (bitmap->pixmap == XCB_PIXMAP_NONE)
-        return apply(window, shape.data->shape, uncovered, sending);
+        return x11::apply(window, shape.data->shape, uncovered, sending);
     return send(window, uncovered, sending,
                 [&](xcb_connection_t *connection, xcb_window_t id, uint8_t kind) {
                     xcb_shape_mask(connection, XCB_SHAPE_SO_SET, kind, id, bitmap->x, bitmap->y,
                                    bitmap->pixmap);
                 });
 }
+
+} // namespace x11
 
 } // namespace windowshape
