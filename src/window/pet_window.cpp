@@ -4,6 +4,7 @@
 #include "platform/media_backend.h"
 #include "platform/start_up_warming.h"
 #include "support/log_categories.h"
+#include "window/stage.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -44,7 +45,7 @@ void pet_init::initUI()
     createAlarmPanelWidgets();
     layOutWindow();
     setUpContextMenu();
-    setUpWindowShape();
+    stage->setUpWindowShape();
     show();
     countGreetingFromFirstExposure();
 }
@@ -55,6 +56,7 @@ void pet_init::createImageLabel()
     giflabel->setScaledContents(false);
     giflabel->setFixedWidth(720);
     giflabel->setFixedHeight(600);
+    stage = new Stage(this, giflabel, frameStores);
 }
 
 void pet_init::createVoicePlayer()
