@@ -132,6 +132,11 @@ int checkEveryMovieAtThisFactor()
         return 2;
     }
     const qreal ratio = window.windowHandle()->devicePixelRatio();
+    const double asked = qEnvironmentVariable(factorVariable).toDouble();
+    if (std::abs(ratio - asked) > 1e-6) {
+        std::fprintf(stderr, "drawn at %g, not at the factor %g asked for\n", ratio, asked);
+        return 2;
+    }
     const QRect area = deviceInterior(label->geometry(), ratio);
     for (const MovieRow &row : movieTable) {
         const QString path = root + QLatin1Char('/') + QLatin1String(row.file);

@@ -239,8 +239,13 @@ bool Stage::copyIntoBackingStore(const QPixmap &frame, const QPoint &drawnAt, co
     // repaint of the label would give its painter, but clipped in device pixels: each device
     // pixel then takes the same frame pixel whatever the clip.
     const auto *image = static_cast<const QImage *>(target);
-    QImage pixels(const_cast<uchar *>(image->constBits()), image->width(), image->height(),
-                  image->bytesPerLine(), image->format());
+    // Kept while the backing store keeps its pixels, so that the painter's engine is made once.
+    if (backingPixels.constBits() != image->constBits() || backingPixels.size() != image->size()
+        || backingPixels.bytesPerLine() != image->bytesPerLine()
+        || backingPixels.format() != image->format())
+        backingPixels = QImage(const_cast<uchar *>(image->constBits()), image->width(),
+                               image->height(), image->bytesPerLine(), image->format());
+    QImage &pixels = backingPixels;
     const QPoint labelAt = label->mapTo(window, QPoint());
     const qreal ratio = devicePixelRatio();
     const QTransform labelToDevice = QTransform::fromTranslate(labelAt.x(), labelAt.y())

@@ -3,6 +3,7 @@
 #include "platform/window_shape.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPair>
 #include <QPoint>
@@ -112,6 +113,8 @@ private:
     };
     Step pendingStep;
     QTimer *stepPaintTimer = nullptr;
+    // The backing store's pixels, one per device pixel, over its own memory.
+    QImage backingPixels;
 
     // The shape in force: its kind, the region, the frame it is the shape of (none after a change
     // of placement or of kind), and, where the window system shapes the window itself, whether
