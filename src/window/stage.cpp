@@ -206,8 +206,9 @@ bool Stage::paintLabel(QPaintEvent *event)
     QPainter painter(label);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     QBackingStore *store = window->backingStore();
-    if (store && painter.paintEngine()
-        && painter.paintEngine()->paintDevice() == store->paintDevice()) {
+    QPaintDevice *storePixels = store ? store->paintDevice() : nullptr;
+    if (storePixels && storePixels->devType() == QInternal::Image && painter.paintEngine()
+        && painter.paintEngine()->paintDevice() == storePixels) {
         // The window's own repaint: painted in device pixels, as each step is, so that a frame
         // looks the same however its pixels came to be painted (at a fractional scale, Qt's
         // painter picks a frame pixel for a device pixel differently as its clip differs).
@@ -252,7 +253,8 @@ bool Stage::copyIntoBackingStore(const QPixmap &frame, const QPoint &drawnAt, co
             * QTransform::fromScale(ratio, ratio);
     QPainter painter(&pixels);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect &rect : device &QRect(QPoint(), pixels.size())) {
+    const QRegion inPixels = device & QRect(QPoint(), pixels.size());
+    for (const QRect &rect : inPixels) {
         painter.resetTransform();
         painter.setClipRect(rect);
         painter.setTransform(labelToDevice);
@@ -399,8 +401,10 @@ bool Stage::paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint 
 
 void Stage::repaintStep(const QRegion &changed)
 {
-    // Left to Qt's repaint of the window, which clears and paints alike only where edges fall on
-    // whole device pixels; repainted at once, so that the shape set next goes with its pixels.
+    // Left to Qt's repaint of the window, repainted at once, so that the shape set just before
+    // goes with its pixels. The label paints what Qt clears in device pixels itself; the edges on
+    // whole device pixels keep the other widgets' own paints, and the label's where the window's
+    // pixels are no image, from leaving pixels cleared and unpainted.
     if (changed.isEmpty())
         return;
     const QPoint labelAt = label->mapTo(window, QPoint());
