@@ -26,8 +26,14 @@ import time
 BUDGETS = [
     ("startup", "startup", ("demo", "heavy"), 30),
     ("startup_cpu", "startup", ("demo", "heavy"), 1.50),
-    ("idle_cpu_compositor", "idle", ("demo", "heavy", "dithered"), 1.00),
-    ("idle_cpu_no_compositor", "no_compositor", ("demo", "heavy", "dithered"), 1.00),
+    ("idle_cpu_compositor", "idle", ("demo",), 0.60),
+    ("idle_cpu_compositor", "idle", ("heavy",), 0.80),
+    ("idle_cpu_compositor", "idle", ("dithered",), 1.00),
+    ("idle_cpu_no_compositor", "no_compositor", ("demo",), 0.60),
+    ("idle_cpu_no_compositor", "no_compositor", ("heavy",), 0.80),
+    ("idle_cpu_no_compositor", "no_compositor", ("dithered",), 1.00),
+    ("idle_cpu_with_x_server_compositor", "idle", ("demo", "heavy"), 1.00),
+    ("idle_cpu_with_x_server_no_compositor", "no_compositor", ("demo", "heavy"), 1.00),
     ("idle_cpu_build", "build", ("demo", "heavy", "dithered"), 1.10),
     ("idle_rss_compositor", "idle", ("demo",), 64),
     ("click_to_first_frame", "click", ("demo", "heavy"), None),
@@ -90,15 +96,27 @@ def report(name, value, unit, floor=None, judged=""):
 
 
 def cpu_seconds(pid):
-    """The CPU time of a process and all its threads, the exited ones included. Linux's clock of
-    another process counts in nanoseconds, where /proc/PID/stat counts clock ticks: at 1 % of a
-    core over 30 s, one tick would be 3 % of the figure."""
+    """The CPU time of a process, summed over its threads in nanoseconds from the scheduler's own
+    account (/proc/PID/task/*/schedstat), where /proc/PID/stat counts clock ticks: at 0.3 % of a
+    core over 30 s, one tick would be 10 % of the figure. The X server is no child of ours, so
+    the process's own clock cannot be asked for it."""
+    total, found = 0, False
     try:
-        return time.clock_gettime((~pid << 3) | 2)  # the process's scheduler clock
+        tasks = os.listdir("/proc/%d/task" % pid)
     except OSError:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / TICKS
+        tasks = []
+    for task in tasks:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+                found = True
+        except (OSError, ValueError, IndexError):
+            continue  # a thread that ended meanwhile
+    if found:
+        return total / 1e9
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def rss_mib(pid, field="VmRSS"):
@@ -229,6 +247,8 @@ def startup_cpu(pack, name):
 
 
 def verdict(value, budget):
+    if budget is None or budget is False:
+        return ""
     return "   budget <= %.2f %s" % (budget, "met" if value <= budget else "MISSED")
 
 
@@ -304,6 +324,49 @@ def idle(packs, beside_a_build):
         # Start-up's decoding included: what the system must have free for her.
         report("peak_rss_%s_%s" % (condition, name), statistics.median(pet_peak), "MiB",
                statistics.median(floor_peak))
+
+
+X_SERVER_PID = int(os.environ.get("TAVELIN_X_SERVER_PID", "0"))
+X_SERVER_SECONDS = float(os.environ.get("TAVELIN_BENCH_X_SERVER_SECONDS", "15"))
+
+
+def alone_with_the_x_server(command, pack):
+    """A program alone on the desktop: its CPU and the X server's over the same seconds, in %
+    of one core, once it has settled. The server serves every client at once, so what it does
+    for one program is only known while that program is its only one."""
+    proc = start(command, pack)
+    try:
+        window_of(proc)
+        time.sleep(IDLE_SETTLE_SECONDS)
+        before = cpu_seconds(proc.pid), cpu_seconds(X_SERVER_PID)
+        t0 = time.monotonic()
+        time.sleep(X_SERVER_SECONDS)
+        elapsed = time.monotonic() - t0
+        after = cpu_seconds(proc.pid), cpu_seconds(X_SERVER_PID)
+    finally:
+        stop(proc)
+    return [100.0 * (a - b) / elapsed for a, b in zip(after, before)]
+
+
+def idle_with_the_x_server(packs):
+    """Her idle CPU and the X server's while she idles, against the cached floor's with the
+    server's beside it; pet and floor take turns, run by run, so both meet the same load."""
+    condition = "compositor" if COMPOSITOR else "no_compositor"
+    for name, pack in packs:
+        if name not in ("demo", "heavy"):
+            continue
+        pet_server, floor_server, pet_sum, floor_sum = [], [], [], []
+        for _ in range(RUNS):
+            pet_cpu, pet_x = alone_with_the_x_server([PROGRAM], pack)
+            floor_cpu, floor_x = alone_with_the_x_server([FLOOR, "image/main.gif", "--cache"],
+                                                         pack)
+            pet_server.append(pet_x)
+            floor_server.append(floor_x)
+            pet_sum.append(pet_cpu + pet_x)
+            floor_sum.append(floor_cpu + floor_x)
+        report_ratios("idle_x_server_%s_%s" % (condition, name), pet_server, floor_server, None)
+        report_ratios("idle_cpu_with_x_server_%s_%s" % (condition, name), pet_sum, floor_sum,
+                      budget_of("idle_cpu_with_x_server_%s" % condition, name))
 
 
 def oneko_beside_the_floor(pack):
@@ -402,6 +465,8 @@ def main():
             startup_cpu(pack, name)
     if "idle" in SECTIONS:
         idle(packs, beside_a_build=False)
+        if X_SERVER_PID:
+            idle_with_the_x_server(packs)
     if "build" in SECTIONS:
         idle(packs, beside_a_build=True)
     if "click" in SECTIONS:

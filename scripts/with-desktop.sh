@@ -27,6 +27,8 @@ trap cleanup EXIT
 Xvfb -displayfd 5 -screen 0 "${TAVELIN_SCREEN_SIZE:-1600x1000}x24" -noreset -nolisten tcp \
     5>"$session/display" >"$session/xvfb.log" 2>&1 &
 pids+=($!)
+# Benchmarks read the server's CPU from its /proc entry.
+export TAVELIN_X_SERVER_PID=$!
 for _ in $(seq 200); do [ -s "$session/display" ] && break; sleep 0.05; done
 [ -s "$session/display" ] || { echo "with-desktop: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
 display=":$(head -n1 "$session/display")"

@@ -8,15 +8,12 @@
 #include "platform/asset_paths.h"
 #include "support/event_hook.h"
 #include "support/log_categories.h"
-#include "window/painted_shape.h"
+#include "window/stage.h"
 
-#include <QBackingStore>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMovie>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -55,60 +52,11 @@ void pet_init::createMovies()
             else
                 framePreparation->keepWithinBudget(store);
         }
-        connect(movie, &QMovie::frameChanged, this,
-                [this, movie](int frame) { showFrame(movie, frame); });
+        connect(movie, &QMovie::frameChanged, stage,
+                [this, movie](int frame) { stage->showFrame(movie, frame); });
         this->*(row.movie) = movie;
     }
-    // Filters see events in the reverse order of their installation, and the painting by
-    // copying keeps the paint event from those after it: it goes first.
-    paintFramesByCopying();
-    stepPaintTimer = new QTimer(this);
-    stepPaintTimer->setSingleShot(true);
-    stepPaintTimer->setInterval(0);
-    connect(stepPaintTimer, &QTimer::timeout, this, &pet_init::paintPendingStep);
     framePreparation->beginAfterFirstPaintOf(giflabel);
-}
-
-namespace {
-
-// Copies a frame drawn at `drawnAt` over `region`, both in the painter's coordinates, replacing
-// what was there.
-void copyFrame(QPainter &painter, const QPixmap &frame, const QPoint &drawnAt,
-               const QRegion &region)
-{
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // A rectangle at a time: clipped to one rectangle the painter copies line by line, where
-    // clipped to the whole region it would go pixel run by pixel run.
-    for (const QRect &rect : region) {
-        painter.setClipRect(rect);
-        painter.drawPixmap(drawnAt, frame);
-    }
-}
-
-} // namespace
-
-void pet_init::paintFramesByCopying()
-{
-    // The window clears what it repaints to clear pixels, and nothing but her frame is painted
-    // where the label is, so copying the frame there gives what the label's blending it over
-    // would, for a fraction of the work. Where the label paints a reachable fill under a frame
-    // that paints almost nothing, the label paints as usual.
-    giflabel->installEventFilter(new EventHook(giflabel, [this](QEvent *event) {
-        if (event->type() != QEvent::Paint)
-            return false;
-        if (std::exchange(shapeWaitsForPaint, false))
-            updateWindowShape(windowshape::Sending::WithThePaint);
-        repaintToCome = RepaintStep();
-        if (labelNeedsReachableFill || !giflabel->movie())
-            return false;
-        const QPixmap frame = giflabel->movie()->currentPixmap();
-        if (frame.isNull())
-            return false;
-        QPainter painter(giflabel);
-        copyFrame(painter, frame, frameRectInLabel(giflabel, frame.size()).topLeft(),
-                  static_cast<QPaintEvent *>(event)->region());
-        return true;
-    }));
 }
 
 namespace {
@@ -161,117 +109,7 @@ void pet_init::showMovie(QMovie *movie)
         unseenSinceMsec.erase(away);
     }
     giflabel->setMovie(movie);
-    repaintOnlyWhatChanges(movie, leaving != movie);
-    // A movie that cannot be read changes no frame, so the shape is told of the change here.
-    QMetaObject::invokeMethod(
-            this, [this] { updateWindowShape(); }, Qt::QueuedConnection);
-}
-
-void pet_init::repaintOnlyWhatChanges(QMovie *movie, bool newOnLabel)
-{
-    // The label repaints the whole frame at every frame of a movie; the frame store knows which
-    // part changed, so that part alone is painted (showFrame). A movie set again on the label it
-    // was on (the idle tick does so every 2 s) still shows its frame.
-    QObject::disconnect(movie, SIGNAL(updated(QRect)), giflabel, nullptr);
-    if (!newOnLabel)
-        return;
-    giflabel->update();
-    labelShowsFrame = movie->currentFrameNumber();
-}
-
-void pet_init::showFrame(QMovie *movie, int frame)
-{
-    if (giflabel->movie() != movie)
-        return;
-    const QPoint drawnAt = frameRectInLabel(giflabel, movie->frameRect().size()).topLeft();
-    const QRegion changed = changedPartOfStep(movie, frame, drawnAt);
-    if (!changed.isEmpty() && canPaintStepAtOnce()) {
-        // Painted once the movie has set off for its next frame, which it does as this returns:
-        // a wait for the window system while painting then delays no frame.
-        stepToPaint += changed;
-        if (!stepPaintTimer->isActive())
-            stepPaintTimer->start();
-        return;
-    }
-    leaveStepToRepaint(movie, frame, changed, drawnAt);
-}
-
-void pet_init::leaveStepToRepaint(QMovie *movie, int frame, const QRegion &changed,
-                                  const QPoint &drawnAt)
-{
-    if (!changed.isEmpty())
-        giflabel->update(changed);
-    if (!shapeFollowsFrames)
-        return;
-    // Where the shape is what shows, a frame the label is to repaint takes its shape as it is
-    // painted: the shape then reaches the X server with the pixels, in one write.
-    if (repaintComesFor(movie, frame) && shapeIsWhatShows())
-        shapeWaitsForPaint = true;
-    else
-        updateWindowShapeFor(drawnAt);
-}
-
-QRegion pet_init::changedPartOfStep(QMovie *movie, int frame, const QPoint &drawnAt)
-{
-    const std::shared_ptr<FrameStore> store = frameStores.value(movie);
-    const QRegion changed = store ? store->changedBetween(labelShowsFrame, frame)
-                                  : QRegion(QRect(QPoint(), movie->frameRect().size()));
-    const int shownBefore = std::exchange(labelShowsFrame, frame);
-    if (changed.isEmpty())
-        return QRegion();
-    // Steps asked for before the label could paint add up: the repaint to come covers every
-    // pixel that differs between the frame it was asked to repaint first and this one.
-    const bool addsToRepaint = repaintToCome.movie == movie && repaintToCome.to == shownBefore;
-    repaintToCome = {movie, addsToRepaint ? repaintToCome.from : shownBefore, frame};
-    return changed.translated(drawnAt);
-}
-
-bool pet_init::canPaintStepAtOnce() const
-{
-    // A step changes only pixels of the label, and the frame is copied over each of them, so the
-    // copy can go straight into the window's backing store: Qt's repaint would walk the window's
-    // widgets and send the label a paint event, all for the same copy. Where the window is not
-    // on screen, or the label paints a fill under its frame, the step is left to that repaint.
-    const QWindow *window = windowHandle();
-    const QBackingStore *store = backingStore();
-    return !labelNeedsReachableFill && giflabel->isVisible() && window && window->isExposed()
-            && store && !store->size().isEmpty();
-}
-
-void pet_init::paintPendingStep()
-{
-    const QRegion changed = std::exchange(stepToPaint, QRegion());
-    QMovie *movie = giflabel->movie();
-    if (changed.isEmpty() || !movie)
-        return;
-    // What is painted is the frame the label's movie shows now, right for any part of the label
-    // whatever happened meanwhile.
-    const QPoint drawnAt = frameRectInLabel(giflabel, movie->frameRect().size()).topLeft();
-    if (!canPaintStepAtOnce() || !paintStepAtOnce(movie, changed, drawnAt))
-        leaveStepToRepaint(movie, movie->currentFrameNumber(), changed, drawnAt);
-}
-
-bool pet_init::paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt)
-{
-    const QPixmap frame = movie->currentPixmap();
-    if (frame.isNull())
-        return false;
-    QWindow *window = windowHandle();
-    QBackingStore *store = backingStore();
-    const QPoint labelAt = giflabel->mapTo(this, QPoint());
-    const QRegion inWindow = (changed & giflabel->visibleRegion()).translated(labelAt);
-    store->beginPaint(inWindow);
-    if (QPaintDevice *device = store->paintDevice()) {
-        QPainter painter(device);
-        copyFrame(painter, frame, labelAt + drawnAt, inWindow);
-    }
-    store->endPaint();
-    // Where the shape is what shows, it reaches the X server in the same write as the pixels.
-    if (shapeFollowsFrames)
-        updateWindowShapeFor(drawnAt, windowshape::Sending::WithThePaint);
-    store->flush(inWindow, window);
-    repaintToCome = RepaintStep();
-    return true;
+    stage->movieShown(movie, leaving != movie);
 }
 
 void pet_init::startGreeting()

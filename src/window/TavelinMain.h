@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/window_shape.h"
-
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -29,6 +27,7 @@ class QMouseEvent;
 class QMovie;
 class QPushButton;
 class QTimer;
+class Stage;
 
 // What the track bar's start, pause and stop buttons offer: each state enables the buttons that
 // lead out of it.
@@ -196,50 +195,6 @@ private:
     void layOutWindow();
     void setUpContextMenu();
 
-    // The window's shape follows what is painted: the movie's frame on screen plus the visible
-    // widgets of the bands. Transparent pixels then let the mouse through to the desktop, and
-    // without a compositor the desktop shows around her (X11 only; elsewhere the window
-    // system does this by itself).
-    void setUpWindowShape();
-    // The shape for the label's movie and frame now, its frame drawn at `drawnAt` in the label.
-    void updateWindowShape(windowshape::Sending sending = windowshape::Sending::AtOnce);
-    void updateWindowShapeFor(const QPoint &drawnAt,
-                              windowshape::Sending sending = windowshape::Sending::AtOnce);
-    bool shapeFollowsFrames = false; // set up: each frame shown updates the shape
-    // A frame's exact shape left for the label's paint of that frame to set.
-    bool shapeWaitsForPaint = false;
-    // Where the shape is what shows (X11 without a compositor), it follows the pixels exactly.
-    bool shapeIsWhatShows() const;
-    bool followsPaintedShape = false; // the platform needs a shape (X11)
-    // True while the frame on screen paints too little to be clicked, on a platform without a
-    // shape: the label then paints an invisible fill that takes the mouse.
-    bool labelNeedsReachableFill = false;
-    // The window's shape for a frame seen, placed where the frame shows: made once per frame and
-    // placement, so a frame seen again costs a lookup, and its shape, sharing its data with the
-    // one applied when it was last on screen, compares equal at once.
-    struct PlacedFrameShape
-    {
-        QPoint drawnAt; // the frame's top left in the label when the shape was made
-        bool tooLittle = false; // the frame paints too little to be clicked
-        QRegion shape; // in the window's coordinates
-        windowshape::PreparedShape prepared; // the exact shape, once applied
-    };
-    QHash<QPair<QMovie *, int>, PlacedFrameShape> frameShapes; // each frame seen
-    // Under a compositor, where the shape only takes the mouse: for each movie, the union of the
-    // shapes of its frames seen so far.
-    QHash<QMovie *, QRegion> movieInputShapes;
-    QVector<QWidget *> shapedChildren; // the window's child widgets, whose geometry shapes it
-    // The geometry of the label and of every other visible child, for which frameShapes hold;
-    // a band shown or hidden moves the label or adds to the shape, and they are made anew.
-    QVector<QRect> frameShapesPlacement;
-    bool frameShapesAreExact = false; // frameShapes hold exact pixels, not a coarse grid
-    QRegion appliedShape; // the shape the window has now
-    // The frame whose shape appliedShape is, at the placement frameShapes hold; none after a
-    // change of placement or of kind of shape.
-    QPair<QMovie *, int> appliedShapeFrame {nullptr, -1};
-    bool frameShapePlacementChanged();
-    PlacedFrameShape placedFrameShape(QMovie *movie, const QPoint &drawnAt, bool exact) const;
-
     // One step of the animation tick: stop a movie, show and start the next, set the state, and
     // restart the timer when restartMsec > 0.
     void showNextMovie(QMovie *stopped, QMovie *shown, int nextState, int restartMsec);
@@ -252,40 +207,8 @@ private:
     // The decoded frames of each readable movie, and what decodes them after start-up.
     QHash<QMovie *, std::shared_ptr<FrameStore>> frameStores;
     FramePreparation *framePreparation = nullptr;
-    // The label is repainted over what changed from the frame it shows (labelShowsFrame, -1
-    // for none yet) to the movie's new frame, and in whole when the movie changes.
-    void repaintOnlyWhatChanges(QMovie *movie, bool newOnLabel);
-    void paintFramesByCopying();
-    // A new frame of a movie: on the label, it is repainted where it changed, and the window's
-    // shape follows it.
-    void showFrame(QMovie *movie, int frame);
-    // The part of the label that differs between the frame it shows and `frame`, from now on
-    // the frame it shows; the step is then a repaint to come.
-    QRegion changedPartOfStep(QMovie *movie, int frame, const QPoint &drawnAt);
-    // Where the window allows (canPaintStepAtOnce), a step is painted straight into the
-    // window's backing store and put on screen, its shape with it (paintStepAtOnce), by a timer
-    // of no delay: the changed parts of the steps since its last paint add up in stepToPaint.
-    // Elsewhere, or should the frame be missing (paintStepAtOnce false), Qt repaints the label's
-    // changed part (leaveStepToRepaint).
-    bool canPaintStepAtOnce() const;
-    void paintPendingStep();
-    bool paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt);
-    void leaveStepToRepaint(QMovie *movie, int frame, const QRegion &changed,
-                            const QPoint &drawnAt);
-    QRegion stepToPaint;
-    QTimer *stepPaintTimer = nullptr;
-    int labelShowsFrame = -1;
-    // The step of a movie the label was last asked to repaint, what changed from frame `from` to
-    // frame `to`, until it is painted: while it is set, that repaint is still to come.
-    struct RepaintStep
-    {
-        QMovie *movie = nullptr;
-        int from = -1;
-        int to = -1;
-    };
-    RepaintStep repaintToCome;
-    // The label is still to repaint the step of `movie` to `frame`.
-    bool repaintComesFor(QMovie *movie, int frame) const;
+    // Paints her frames into the window and shapes it after what shows.
+    Stage *stage = nullptr;
 
     // ---- private state of the hot spots (src/character/) ----
     // Shows a reaction movie, enters its state and restarts the animation timer at its interval.

@@ -5,6 +5,7 @@
 #include "platform/start_up_warming.h"
 #include "platform/window_move.h"
 #include "support/log_categories.h"
+#include "window/stage.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -46,7 +47,7 @@ void pet_init::initUI()
     createAlarmPanelWidgets();
     layOutWindow();
     setUpContextMenu();
-    setUpWindowShape();
+    stage->setUpWindowShape();
     show();
     countGreetingFromFirstExposure();
 }
@@ -57,6 +58,7 @@ void pet_init::createImageLabel()
     giflabel->setScaledContents(false);
     giflabel->setFixedWidth(720);
     giflabel->setFixedHeight(600);
+    stage = new Stage(this, giflabel, frameStores);
 }
 
 void pet_init::createVoicePlayer()
