@@ -6,18 +6,14 @@
 #   TAVELIN_NO_COMPOSITOR=1        without the compositor
 #   TAVELIN_SCREEN_SIZE=2400x1300  a screen of another size than 1600x1000
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/sound-server.sh"
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-desktop.XXXXXX")
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    if [ -f "$session/pulse.pid" ]; then
-        pulse_pid=$(cat "$session/pulse.pid")
-        kill "$pulse_pid" 2>/dev/null || true
-        # It is not our child, so wait for it by polling before its runtime folder goes.
-        for _ in $(seq 40); do kill -0 "$pulse_pid" 2>/dev/null || break; sleep 0.05; done
-    fi
+    stop_sound_server "$session"
     rm -rf "$session" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -51,21 +47,13 @@ if command -v dbus-daemon >/dev/null; then
     fi
 fi
 
-# Sound server with two null sinks: tests that record use nullsink alone, the others play into
-# quietsink (PULSE_SINK=quietsink) so they never spoil a recording.
+# Sound server with two null sinks (scripts/sound-server.sh).
 export XDG_RUNTIME_DIR="$session/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
-cat >"$session/pulse.pa" <<PA
-load-module module-null-sink sink_name=nullsink rate=44100 channels=2 sink_properties=device.description=nullsink
-load-module module-null-sink sink_name=quietsink rate=44100 channels=2 sink_properties=device.description=quietsink
-set-default-sink nullsink
-load-module module-native-protocol-unix
-PA
-pulseaudio -n -F "$session/pulse.pa" --exit-idle-time=-1 --daemonize=yes --use-pid-file=yes \
-    --system=false --log-target=file:"$session/pulse.log" >/dev/null 2>&1 || true
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl info >/dev/null 2>&1 || { echo "with-desktop: PulseAudio did not start" >&2; cat "$session/pulse.log" >&2 || true; exit 1; }
-cp "$PULSE_RUNTIME_PATH/pid" "$session/pulse.pid" 2>/dev/null || true
+if ! start_sound_server "$session"; then
+    echo "with-desktop: PulseAudio did not start" >&2
+    cat "$session/pulse.log" >&2 || true
+    exit 1
+fi
 
 "$@"

@@ -10,6 +10,7 @@
 # compositor, and TAVELIN_XWAYLAND_DISPLAY the X display of its XWayland; DISPLAY is left unset,
 # so that each test says which display it gives her.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../sound-server.sh"
 
 compositor=$1
 shift
@@ -19,12 +20,7 @@ cleanup() {
     local pid
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    if [ -f "$session/pulse.pid" ]; then
-        pulse_pid=$(cat "$session/pulse.pid")
-        kill "$pulse_pid" 2>/dev/null || true
-        # It is not our child, so wait for it by polling before its runtime folder goes.
-        for _ in $(seq 40); do kill -0 "$pulse_pid" 2>/dev/null || break; sleep 0.05; done
-    fi
+    stop_sound_server "$session"
     if [ "${TAVELIN_KEEP_SESSION_LOGS:-0}" = 1 ]; then
         echo "with-compositor: logs kept in $session" >&2
     else
@@ -52,20 +48,8 @@ pids+=("$(cat "$session/bus.pid")")
 DBUS_SESSION_BUS_ADDRESS=$(cat "$session/bus.address")
 export DBUS_SESSION_BUS_ADDRESS
 
-# Sound server with two null sinks, as scripts/with-desktop.sh starts it: tests that record use
-# nullsink alone, the others play into quietsink.
-export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
-cat >"$session/pulse.pa" <<PA
-load-module module-null-sink sink_name=nullsink rate=44100 channels=2 sink_properties=device.description=nullsink
-load-module module-null-sink sink_name=quietsink rate=44100 channels=2 sink_properties=device.description=quietsink
-set-default-sink nullsink
-load-module module-native-protocol-unix
-PA
-pulseaudio -n -F "$session/pulse.pa" --exit-idle-time=-1 --daemonize=yes --use-pid-file=yes \
-    --system=false --log-target=file:"$session/pulse.log" >/dev/null 2>&1 || true
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
-cp "$PULSE_RUNTIME_PATH/pid" "$session/pulse.pid" 2>/dev/null || true
+# Sound server with two null sinks (scripts/sound-server.sh).
+start_sound_server "$session" || fail "PulseAudio did not start"
 
 wayland_display=tavelin-wayland-$$
 wait_for_socket() {

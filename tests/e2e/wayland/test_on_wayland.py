@@ -209,16 +209,9 @@ class WaylandTest(unittest.TestCase):
 
     def exit_entry(self, corner):
         """The middle of the menu's last entry, "退出", on the menu whose top-left corner is at
-        the point: the menu's rows are as high as its font makes them, so its bottom edge is
-        found on the screen."""
-        image = self.desktop.screenshot()
-        x, y = corner
-        bottom = y + 10
-        while bottom + 1 < image.height and pd.colours_near(image.pixel(x + 8, bottom + 1),
-                                                            MENU_BACKGROUND, 16):
-            bottom += 1
-        keep_shot(image, "menu-to-exit")
-        return x + 40, bottom - 10
+        the point."""
+        _, rows = self.menu_rows(corner)
+        return corner[0] + 40, rows[-1]
 
     def menu_rows(self, corner, entries=6):
         """The menu whose top-left corner is at the point, as its right edge and the middle of
