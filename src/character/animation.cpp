@@ -44,10 +44,10 @@ void pet_init::createMovies()
         if (std::shared_ptr<FrameStore> store = FrameStore::forFile(movie->fileName())) {
             frameStores.insert(movie, store);
             // Start-up decodes what she shows first: the greeting as it plays, and the idle
-            // movie in the preparation's turns, whole. Every other movie is decoded as it first
-            // plays, within the same budget as the greeting: most may not be shown for hours.
+            // movie in the preparation's turns, kept first. Every other movie is decoded as it
+            // first plays: most may not be shown for hours. All of them share one budget.
             if (row.keepsFrames)
-                framePreparation->add(store, FramePreparation::Keep::Whole);
+                framePreparation->add(store, FramePreparation::Keep::First);
             else
                 framePreparation->keepWithinBudget(store);
         }
