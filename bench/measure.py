@@ -77,6 +77,9 @@ FLOOR = os.path.join(BUILD, "bench", "tavelin-floor-movie")
 FIRST_FRAME = os.path.join(BUILD, "bench", "tavelin-first-frame")
 HOTSPOTS = os.path.join(BUILD, "bench", "tavelin-hotspot-positions")
 TICKS = os.sysconf("SC_CLK_TCK")
+# The clip she plays as she greets, which the start-up floors play too, through the same kind of
+# player (QMediaPlayer): her start-up and theirs then do the same work.
+GREETING_CLIP = ["--sound", "music/welcome.mp3"]
 # The room each window of the idle figures gets on the screen: the pet's window with its margins
 # and a little more.
 PLACE_WIDTH, PLACE_HEIGHT = 760, 640
@@ -191,9 +194,9 @@ def startup(pack, name):
         pet.append(float(subprocess.run([FIRST_FRAME, *point, "--", PROGRAM], cwd=pack,
                                         env=quiet_env(), capture_output=True, text=True,
                                         check=True).stdout))
-        floor.append(float(subprocess.run([FIRST_FRAME, *point, "--", FLOOR, "image/init1.gif"],
-                                          cwd=pack, env=quiet_env(), capture_output=True,
-                                          text=True, check=True).stdout))
+        floor.append(float(subprocess.run([FIRST_FRAME, *point, "--", FLOOR, "image/init1.gif",
+                                           *GREETING_CLIP], cwd=pack, env=quiet_env(),
+                                          capture_output=True, text=True, check=True).stdout))
         time.sleep(0.3)
     pet_ms, floor_ms = statistics.median(pet), statistics.median(floor)
     over = budget_of("startup", name)
@@ -207,11 +210,12 @@ STARTUP_CPU_SECONDS = 20
 
 def startup_cpu(pack, name):
     """The CPU the pet spends from its launch to 20 s after, against the cached floor's over the
-    same 20 s, both started together: what her start-up costs a machine where everything starts
-    at login."""
+    same 20 s, both started together, the floor playing her greeting clip as she does: what her
+    start-up costs a machine where everything starts at login."""
     pet, floor = [], []
     for _ in range(RUNS):
-        procs = [start([PROGRAM], pack), start([FLOOR, "image/main.gif", "--cache"], pack)]
+        procs = [start([PROGRAM], pack),
+                 start([FLOOR, "image/main.gif", "--cache", *GREETING_CLIP], pack)]
         try:
             time.sleep(STARTUP_CPU_SECONDS)
             spent = [cpu_seconds(p.pid) for p in procs]
