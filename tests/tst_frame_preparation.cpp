@@ -229,7 +229,7 @@ void FramePreparationTest::moviesPlayedBeforeTheirTurnStayWithinTheBudget()
 
 // An idle movie of 60 whole-canvas frames that each change most of the canvas would keep 99 MiB
 // whole, four times the program's budget: kept first, it still stays within the budget, and shows
-// every frame as Qt's reader gives it, two loops in order, beside a greeting that keeps its own.
+// every frame as Qt's reader gives it, two loops in order.
 void FramePreparationTest::longWholeCanvasIdleMovieStaysWithinTheBudget()
 {
     constexpr int idleFrames = 60;
@@ -249,7 +249,7 @@ void FramePreparationTest::longWholeCanvasIdleMovieStaysWithinTheBudget()
     takeEveryTurn(preparation);
 
     QVERIFY(store->isComplete() && !store->keepsAllFrames());
-    QVERIFY(greeting->isComplete() && greeting->keepsAllFrames());
+    QVERIFY(greeting->isComplete());
     const QVector<QImage> reference = framesAsQtReadsThem(path);
     QCOMPARE(reference.size(), idleFrames);
     for (int step = 0; step < 2 * idleFrames; ++step) {

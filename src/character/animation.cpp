@@ -12,6 +12,7 @@
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMovie>
@@ -119,10 +120,14 @@ void catchUp(QMovie *movie, qint64 awayMsec, const FrameStore *store)
     const int frameCount = movie->frameCount();
     const int maxSteps = frameCount > 0 ? 2 * frameCount + 2 : 1000;
     qint64 loopMsec = 0;
+    // A movie whose frames are read again from its file decodes each frame it steps over: the
+    // catching up stops once it has held the event loop for one frame's delay.
+    QElapsedTimer spent;
+    spent.start();
     for (int step = 1; step <= maxSteps; ++step) {
         const int storedDelay = store ? store->delayAfter(movie->currentFrameNumber()) : 0;
         const int delay = storedDelay > 0 ? storedDelay : movie->nextFrameDelay();
-        if (delay <= 0 || awayMsec < delay)
+        if (delay <= 0 || awayMsec < delay || spent.elapsed() >= delay)
             return;
         awayMsec -= delay;
         loopMsec += delay;

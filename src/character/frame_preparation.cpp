@@ -10,9 +10,14 @@
 
 #include <algorithm>
 
+FramePreparation::FramePreparation(QObject *parent)
+    : FramePreparation(parent, budgetBytesForAllMovies, othersBudgetBytes)
+{
+}
+
 FramePreparation::FramePreparation(QObject *parent, qint64 budgetBytes, qint64 othersBytes)
     : QObject(parent)
-    , sharedBudget(std::make_shared<KeepBudget>(budgetBytes, qMin(othersBytes, budgetBytes)))
+    , sharedBudget(std::make_shared<KeepBudget>(budgetBytes, othersBytes))
 {
     turn.setInterval(0);
     connect(&turn, &QTimer::timeout, this, [this] {

@@ -27,16 +27,16 @@ public:
     // What every movie's kept frames may take together: enough for an idle movie of a dozen
     // whole-canvas frames that change everywhere (bench/run's heavy pack, 20 MiB).
     static constexpr qint64 budgetBytesForAllMovies = 24 * 1024 * 1024;
-    // What the movies other than those kept first may take of it: a greeting like the demo
-    // pack's (1.7 MiB). Reactions are each shown for a couple of seconds at a time, now and then:
-    // reading their frames again as they play costs less, over a day, than the memory keeping
-    // all of them would hold (40 MiB for the demo pack's).
-    static constexpr qint64 othersBudgetBytes = 2 * 1024 * 1024;
+    // What the movies other than those kept first may keep of it besides their first frames:
+    // nothing. Each is shown a few seconds at a time, now and then, and decodes its frames as it
+    // plays, once a step (2 ms a frame for the demo pack's); keeping them would hold their
+    // frames all day (40 MiB for the demo pack's movies, the greeting's 1.7 MiB among them).
+    static constexpr qint64 othersBudgetBytes = 0;
 
-    // The others' share is at most the whole budget.
-    explicit FramePreparation(QObject *parent = nullptr,
-                              qint64 budgetBytes = budgetBytesForAllMovies,
-                              qint64 othersBytes = othersBudgetBytes);
+    explicit FramePreparation(QObject *parent = nullptr);
+    // Another budget; the others' share is at most the whole budget, and all of it where not
+    // given.
+    FramePreparation(QObject *parent, qint64 budgetBytes, qint64 othersBytes = -1);
     ~FramePreparation() override;
 
     // First: decoded before the others, and the last to give up its frames (the idle movie).

@@ -45,8 +45,10 @@ public:
     // frame_store_worst_frame_*), so one turn of decoding stays within about one 80 ms frame
     // interval on a busy machine. Her movies are 720x600.
     static constexpr qint64 largestCanvasPixels = 3 * 720 * 600;
-    // Larger files are unreadable: the demo pack's largest movie takes under 1 MB.
-    static constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
+    // Larger files are unreadable: the demo pack's largest movie takes under 1 MB, an idle loop
+    // of 3,000 whole-canvas frames 8 MB. A movie whose frames are read again holds its file's
+    // bytes as it plays, within the resident memory she is allowed.
+    static constexpr qint64 largestFileBytes = 16 * 1024 * 1024;
 
     explicit FrameStore(const QString &path);
     ~FrameStore();
