@@ -775,10 +775,12 @@ void OddMoviesTest::storedMovieOfNoGifFileIsInvalid_data()
     QTest::newRow("16000x16000, which Qt's reader accepts") << "16000";
     QTest::newRow("just over the limit") << "over";
     QTest::newRow("screen 0 wide, image beyond the limit") << "zero";
+    QTest::newRow("a file a byte over the size limit") << "long file";
 }
 
-// A movie whose file is no file, or whose canvas is larger than any movie of hers, is invalid
-// like a missing one: nothing of it is decoded, and nothing waits for a writer.
+// A movie whose file is no file, whose canvas is larger than any movie of hers, or whose file is
+// larger than any she reads, is invalid like a missing one: nothing of it is decoded, and nothing
+// waits for a writer.
 void OddMoviesTest::storedMovieOfNoGifFileIsInvalid()
 {
     QFETCH(QString, kind);
@@ -794,9 +796,13 @@ void OddMoviesTest::storedMovieOfNoGifFileIsInvalid()
         QVERIFY(QDir(dir.path()).mkdir("odd.gif"));
     } else {
         const int side = int(std::sqrt(double(FrameStore::largestCanvasPixels)));
-        const QByteArray bytes = kind == "16000" ? onePixelOnScreen(16000, 16000)
-                : kind == "over"                 ? onePixelOnScreen(side + 1, side)
-                                                 : onePixelOnScreen(0, side, side);
+        QByteArray bytes = kind == "16000" ? onePixelOnScreen(16000, 16000)
+                : kind == "over"           ? onePixelOnScreen(side + 1, side)
+                : kind == "zero"           ? onePixelOnScreen(0, side, side)
+                                           : onePixelOnScreen(10, 10);
+        // What follows a GIF's trailer is never read by Qt's reader.
+        if (kind == "long file")
+            bytes.append(QByteArray(int(FrameStore::largestFileBytes) + 1 - bytes.size(), '\0'));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
