@@ -54,6 +54,16 @@ void pet_init::createMovies()
         }
         connect(movie, &QMovie::frameChanged, this,
                 [this, movie](int frame) { showFrame(movie, frame); });
+        // A movie stopped as another takes the label gives back the frame QMovie holds, once the
+        // other is on the label.
+        connect(movie, &QMovie::stateChanged, this, [this, movie](QMovie::MovieState state) {
+            if (state != QMovie::NotRunning)
+                return;
+            QTimer::singleShot(0, this, [this, movie] {
+                if (giflabel->movie() != movie)
+                    releaseStoppedFrame(movie);
+            });
+        });
         this->*(row.movie) = movie;
     }
     // Filters see events in the reverse order of their installation, and the painting by
