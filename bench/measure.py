@@ -28,6 +28,9 @@ BUDGETS = [
     ("startup", "startup", ("demo", "heavy"), 30),
     ("startup_cpu", "startup", ("demo", "heavy"), 1.50),
     ("idle_cpu_compositor", "idle", ("demo", "heavy", "dithered"), 1.00),
+    # The long pack's floor decodes each frame once a step (its frames are not cached): her idle
+    # movie, read again from its file, must cost no more.
+    ("idle_cpu_compositor", "idle", ("long",), 1.00),
     ("idle_cpu_no_compositor", "no_compositor", ("demo", "heavy", "dithered"), 1.00),
     ("idle_cpu_build", "build", ("demo", "heavy", "dithered"), 1.10),
     ("idle_rss_compositor", "idle", ("demo",), 52),
@@ -255,7 +258,8 @@ def report_ratios(name, pet, floor, budget):
     ratio = statistics.median(ratios)
     print("%-40s %10.2f %%core   floor %.2f %%core   ratio %.2f (spread %.2f-%.2f over %d runs)%s"
           % (name, statistics.median(pet), statistics.median(floor), ratio, min(ratios),
-             max(ratios), len(ratios), verdict(ratio, budget)), flush=True)
+             max(ratios), len(ratios), verdict(ratio, budget) if budget is not False else ""),
+          flush=True)
 
 
 def start_build_load():
