@@ -382,6 +382,8 @@ private slots:
     void storedMovieHoldsNoFileOpen();
     void storedMovieGoesOnFromANewFile_data();
     void storedMovieGoesOnFromANewFile();
+    void stoppedMovieGivesBackItsFrame_data();
+    void stoppedMovieGivesBackItsFrame();
 
 private:
     void addKindRows();
@@ -909,6 +911,48 @@ void OddMoviesTest::storedMovieGoesOnFromANewFile()
         const QRegion changed = store->changedBetween(before, shown);
         if (k == 0)
             QCOMPARE(changed, QRegion(QRect(QPoint(), reference.size)));
+    }
+}
+
+void OddMoviesTest::stoppedMovieGivesBackItsFrame_data()
+{
+    QTest::addColumn<int>("kindIndex");
+    QTest::addColumn<bool>("givenBack");
+    QTest::newRow("endless") << 4 << true;
+    QTest::newRow("single frame") << 3 << true;
+    // Started again it plays once more, so it keeps the count of its plays and its frame.
+    QTest::newRow("loop count 2") << 5 << false;
+}
+
+// A stopped movie gives back the whole frame it holds, and started again plays from its first
+// frame on as the file says, as a stopped movie does.
+void OddMoviesTest::stoppedMovieGivesBackItsFrame()
+{
+    QFETCH(int, kindIndex);
+    QFETCH(bool, givenBack);
+    const OddKind &kind = oddKinds[kindIndex];
+    QTemporaryDir dir;
+    const QString path = dir.filePath("odd.gif");
+    QString error;
+    QVERIFY2(assetkit::writeGif(path, framesOf(kind), optionsOf(kind), &error), qPrintable(error));
+    const Decoded reference = decode(path);
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QVERIFY(movie->jumpToFrame(reference.frames.size() > 1 ? 1 : 0));
+    movie->start();
+    movie->stop();
+    const QSize frameSize = movie->currentPixmap().size();
+
+    releaseStoppedFrame(movie.get());
+    QCOMPARE(movie->state(), QMovie::NotRunning);
+    QCOMPARE(movie->currentPixmap().size(), givenBack ? QSize(1, 1) : frameSize);
+    movie->start();
+    QCOMPARE(movie->state(), QMovie::Running);
+    for (int k = 0; k < reference.frames.size(); ++k) {
+        if (k > 0)
+            QVERIFY(movie->jumpToNextFrame());
+        QCOMPARE(movie->currentFrameNumber(), k);
+        QVERIFY2(normalised(movie->currentImage()) == reference.frames[k],
+                 qPrintable(QString("frame %1").arg(k)));
     }
 }
 
