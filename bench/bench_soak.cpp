@@ -4,10 +4,15 @@
 // choices, track-bar presses, alarms. A crash ends it with a non-zero status; how often that
 // happens over many runs is for bench/soak-abort-rate.sh to count.
 //   bench_soak [ROUNDS]
+// With --minutes, the same rounds at a person's pace for that long, the event loop running
+// between them (reactions play out, tracks play): the resident memory after start-up and at
+// every minute, as a person who uses her now and then over a day would see it.
+//   TAVELIN_BENCH_PACK=FOLDER bench_soak --minutes 60 [--pace SECONDS]   (a round every 6 s)
 // TAVELIN_SOAK_NO_ALARMS=1 leaves the alarms out (the random draws stay the same), to tell
 // whether a fault needs them.
-#include "asset_dir.h"
+#include "bench_pack.h"
 #include "bench_report.h"
+#include "platform/platform_plugin.h"
 #include "window/TavelinMain.h"
 
 #include <QAction>
@@ -80,18 +85,56 @@ void oneRound(pet_init &pet, QRandomGenerator &random, Done &done)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Rounds at a person's pace for `minutes`, the event loop running between them; the resident
+// memory after start-up and each minute.
+int soakAtPace(pet_init &pet, double minutes, double paceSeconds)
+{
+    QRandomGenerator random(42);
+    Done done;
+    QTest::qWait(10000); // the greeting, and the idle movie's decoding
+    reportFigure("soak_paced_rss_after_start_up", residentMiB(), "MiB");
+    QElapsedTimer clock;
+    clock.start();
+    int rounds = 0;
+    for (int minute = 1; minute <= minutes; ++minute) {
+        while (clock.elapsed() < minute * 60000) {
+            oneRound(pet, random, done);
+            ++rounds;
+            QTest::qWait(int(paceSeconds * 1000));
+        }
+        const QByteArray name = "soak_paced_rss_minute_" + QByteArray::number(minute);
+        reportFigure(name.constData(), residentMiB(), "MiB");
+    }
+    reportFigure("soak_paced_rounds", rounds, "rounds");
+    reportFigure("soak_paced_track_choices", done.trackChoices, "choices");
+    reportFigure("soak_paced_threads_at_end", threadCount(), "threads");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the program starts, so its memory compares.
+    avoidOpenGlOnX11();
+    if (!qEnvironmentVariableIsSet("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING"))
+        qputenv("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING", "1");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5000;
-    testsupport::AssetDir assets;
-    if (!assets.isValid()) {
-        std::fprintf(stderr, "bench_soak: %s\n", qPrintable(assets.error()));
+    const QStringList args = app.arguments();
+    const int minutesAt = args.indexOf(QStringLiteral("--minutes"));
+    const int paceAt = args.indexOf(QStringLiteral("--pace"));
+    BenchPack pack;
+    if (!pack.enter()) {
+        std::fprintf(stderr, "bench_soak: cannot enter the pack\n");
         return 1;
     }
     pet_init pet;
+    if (minutesAt > 0 && minutesAt + 1 < args.size()) {
+        const double pace
+                = paceAt > 0 && paceAt + 1 < args.size() ? args[paceAt + 1].toDouble() : 6.0;
+        return soakAtPace(pet, args[minutesAt + 1].toDouble(), pace);
+    }
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5000;
     QRandomGenerator random(42);
     Done done;
     QElapsedTimer clock;

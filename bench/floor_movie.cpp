@@ -1,9 +1,13 @@
 // The floor the pet is measured against: a bare frameless, translucent window showing one movie
-// on a 720x600 label, laid out as the pet lays out its image.
-//   tavelin-floor-movie GIF [--cache]
+// on a 720x600 label, laid out as the pet lays out its image. With --sound, it also plays a clip
+// through a QMediaPlayer at start, as she plays her greeting, so that a start-up compares the
+// same work.
+//   tavelin-floor-movie GIF [--cache] [--sound CLIP]
 #include <QApplication>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QMovie>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -25,6 +29,13 @@ int main(int argc, char **argv)
     movie.start();
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(label);
+    const int sound = args.indexOf(QStringLiteral("--sound"));
+    QMediaPlayer player;
+    if (sound > 0 && sound + 1 < args.size()) {
+        player.setMedia(QUrl::fromLocalFile(args[sound + 1]));
+        player.setVolume(70);
+        player.play();
+    }
     window.show();
     return app.exec();
 }

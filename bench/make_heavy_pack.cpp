@@ -1,8 +1,12 @@
 // Writes an asset tree whose movies are what a user exports from an editor: every frame of every
 // movie covers the whole 720x600 canvas and changes everywhere, so nothing can be skipped when
 // decoding. With --dithered, every frame is a dithered figure instead (bench/dithered_frames.h):
-// its outline is tens of thousands of pixel runs. The sounds are those of the test asset tree.
-//   tavelin-heavy-pack FOLDER [FRAMES] [--dithered]
+// its outline is tens of thousands of pixel runs. With --idle-frames N, the idle movie is a long
+// loop instead, N frames at 10 a second, of the kind an editor exports from a timeline: a flat
+// figure over nearly all the canvas whose colour changes at every frame, so each frame changes
+// most of the canvas and yet takes about a kilobyte of the file. The sounds are those of the test
+// asset tree.
+//   tavelin-heavy-pack FOLDER [FRAMES] [--dithered] [--idle-frames N]
 #include "dithered_frames.h"
 #include "gif_writer.h"
 #include "test_asset_tree.h"
@@ -12,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -37,20 +42,50 @@ QImage heavyFrame(int movie, int frame, int frames)
     return image;
 }
 
+// A frame of the long idle loop: a flat figure in one of 200 shades, the shade moving on at each
+// frame, and a dot that goes round it once a loop.
+QImage longIdleFrame(int frame, int frames)
+{
+    QImage image(720, 600, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const int shade = frame * 37 % 200; // far from the last one, so no two frames in a row share it
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40 + shade, 200 - shade / 2, 90 + shade / 3));
+    painter.drawEllipse(QRect(10, 10, 700, 580));
+    const double angle = 2 * M_PI * frame / frames;
+    painter.setBrush(QColor(20, 20, 30));
+    painter.drawEllipse(QPointF(360 + 250 * std::cos(angle), 300 + 200 * std::sin(angle)), 12, 12);
+    return image;
+}
+
+bool writeLongIdle(const QString &path, int frames, QString *error)
+{
+    QVector<assetkit::GifFrame> gif;
+    for (int f = 0; f < frames; ++f)
+        gif.push_back({longIdleFrame(f, frames), 100});
+    return assetkit::writeGif(path, gif, error);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QStringList args;
     bool dithered = false;
+    int idleFrames = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dithered") == 0)
             dithered = true;
+        else if (std::strcmp(argv[i], "--idle-frames") == 0 && i + 1 < argc)
+            idleFrames = std::atoi(argv[++i]);
         else
             args.push_back(QString::fromLocal8Bit(argv[i]));
     }
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: tavelin-heavy-pack FOLDER [FRAMES] [--dithered]\n");
+        std::fprintf(stderr,
+                     "usage: tavelin-heavy-pack FOLDER [FRAMES] [--dithered] "
+                     "[--idle-frames N]\n");
         return 2;
     }
     const QString root = args[0];
@@ -65,7 +100,11 @@ int main(int argc, char **argv)
         QVector<assetkit::GifFrame> gif;
         for (int f = 0; f < frames; ++f)
             gif.push_back({dithered ? ditheredFrame(m, f, frames) : heavyFrame(m, f, frames), 80});
-        if (!assetkit::writeGif(QDir(root).filePath(movies[m]), gif, &error)) {
+        const QString path = QDir(root).filePath(movies[m]);
+        const bool written = idleFrames > 0 && movies[m] == QLatin1String("image/main.gif")
+                ? writeLongIdle(path, idleFrames, &error)
+                : assetkit::writeGif(path, gif, &error);
+        if (!written) {
             std::fprintf(stderr, "tavelin-heavy-pack: %s\n", qPrintable(error));
             return 1;
         }

@@ -1,16 +1,17 @@
 """Process-level figures of the real program against the floor program, measured side by side:
 start-up (to the first frame, and the CPU of the first 20 s), idle CPU and memory with the demo,
-heavy and dithered packs (alone and with a two-core build running beside them), the time from a
-click to the reaction's first frame on screen, and idle again after a burst of interrupted
-reactions. Each figure with a budget (BUDGETS) says
-whether it is met. Runs inside scripts/with-desktop.sh (bench/run sees to that, once with a
-compositor and once without).
-  measure.py BUILD DEMO HEAVY DITHERED
+heavy, dithered and long packs (alone and with a two-core build running beside them), the time
+from a click to the reaction's first frame on screen, idle again after a burst of interrupted
+reactions, and the memory of an hour's use at a person's pace (bench_soak --minutes). Each
+figure with a budget (BUDGETS) says whether it is met. Runs inside scripts/with-desktop.sh
+(bench/run sees to that, once with a compositor and once without).
+  measure.py BUILD DEMO HEAVY DITHERED LONG
   measure.py --budgets LOG         the table of budgets over the figures printed into LOG
-  TAVELIN_BENCH_SECTIONS=idle,build,startup,click,burst,oneko   what to measure (all by
-                                                        default)
-  TAVELIN_BENCH_PACKS=demo,heavy,dithered                 on which packs (all by default)
-  TAVELIN_BENCH_PROGRAM=PATH                              another build of the pet"""
+  TAVELIN_BENCH_SECTIONS=idle,build,startup,click,burst,oneko,paced_soak   what to measure
+                                                        (all but paced_soak by default)
+  TAVELIN_BENCH_PACKS=demo,heavy,dithered,long            on which packs (all by default)
+  TAVELIN_BENCH_PROGRAM=PATH                              another build of the pet
+  TAVELIN_SOAK_MINUTES=60                                 how long the paced soak runs"""
 
 import os
 import shutil
@@ -29,13 +30,19 @@ BUDGETS = [
     ("idle_cpu_compositor", "idle", ("demo",), 0.60),
     ("idle_cpu_compositor", "idle", ("heavy",), 0.80),
     ("idle_cpu_compositor", "idle", ("dithered",), 1.00),
+    # The long pack's floor decodes each frame once a step (its frames are not cached): her idle
+    # movie, read again from its file, must cost no more.
+    ("idle_cpu_compositor", "idle", ("long",), 1.00),
     ("idle_cpu_no_compositor", "no_compositor", ("demo",), 0.60),
     ("idle_cpu_no_compositor", "no_compositor", ("heavy",), 0.80),
     ("idle_cpu_no_compositor", "no_compositor", ("dithered",), 1.00),
     ("idle_cpu_with_x_server_compositor", "idle", ("demo", "heavy"), 1.00),
     ("idle_cpu_with_x_server_no_compositor", "no_compositor", ("demo", "heavy"), 1.00),
     ("idle_cpu_build", "build", ("demo", "heavy", "dithered"), 1.10),
-    ("idle_rss_compositor", "idle", ("demo",), 64),
+    ("idle_rss_compositor", "idle", ("demo",), 52),
+    # Any pack whose movies pass the frame store's limits, the long whole-canvas idle movie's too.
+    ("peak_rss_compositor", "idle", ("demo", "heavy", "dithered", "long"), 128),
+    ("soak_paced_rss", "paced_soak", ("demo",), 80),
     ("click_to_first_frame", "click", ("demo", "heavy"), None),
 ]
 
@@ -67,8 +74,8 @@ if len(sys.argv) == 3 and sys.argv[1] == "--budgets":
 
 BUILD = os.path.abspath(sys.argv[1])
 PACKS = [(name, os.path.abspath(path))
-         for name, path in zip(("demo", "heavy", "dithered"), sys.argv[2:5])
-         if name in os.environ.get("TAVELIN_BENCH_PACKS", "demo,heavy,dithered").split(",")]
+         for name, path in zip(("demo", "heavy", "dithered", "long"), sys.argv[2:6])
+         if name in os.environ.get("TAVELIN_BENCH_PACKS", "demo,heavy,dithered,long").split(",")]
 RUNS = int(os.environ.get("TAVELIN_BENCH_RUNS", "5"))
 IDLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_IDLE_SECONDS", "30"))
 IDLE_SETTLE_SECONDS = float(os.environ.get("TAVELIN_BENCH_SETTLE_SECONDS", "10"))
@@ -79,13 +86,24 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 PROGRAM = os.environ.get("TAVELIN_BENCH_PROGRAM") or os.path.join(BUILD, "src", "tavelin")
 CLICK = os.path.join(BUILD, "bench", "tavelin-click-to-frame")
+SOAK = os.path.join(BUILD, "bench", "bench_soak")
+SOAK_MINUTES = float(os.environ.get("TAVELIN_SOAK_MINUTES", "60"))
 FLOOR = os.path.join(BUILD, "bench", "tavelin-floor-movie")
 FIRST_FRAME = os.path.join(BUILD, "bench", "tavelin-first-frame")
 HOTSPOTS = os.path.join(BUILD, "bench", "tavelin-hotspot-positions")
 TICKS = os.sysconf("SC_CLK_TCK")
+# The clip she plays as she greets, which the start-up floors play too, through the same kind of
+# player (QMediaPlayer): her start-up and theirs then do the same work.
+GREETING_CLIP = ["--sound", "music/welcome.mp3"]
 # The room each window of the idle figures gets on the screen: the pet's window with its margins
 # and a little more.
 PLACE_WIDTH, PLACE_HEIGHT = 760, 640
+
+
+def floor_movie(name):
+    """The floor's idle movie, its frames cached as QMovie caches them, but for the long pack's:
+    QMovie would keep its 3,000 whole frames, 5 GB."""
+    return ["image/main.gif"] + ([] if name == "long" else ["--cache"])
 
 
 def report(name, value, unit, floor=None, judged=""):
@@ -209,9 +227,9 @@ def startup(pack, name):
         pet.append(float(subprocess.run([FIRST_FRAME, *point, "--", PROGRAM], cwd=pack,
                                         env=quiet_env(), capture_output=True, text=True,
                                         check=True).stdout))
-        floor.append(float(subprocess.run([FIRST_FRAME, *point, "--", FLOOR, "image/init1.gif"],
-                                          cwd=pack, env=quiet_env(), capture_output=True,
-                                          text=True, check=True).stdout))
+        floor.append(float(subprocess.run([FIRST_FRAME, *point, "--", FLOOR, "image/init1.gif",
+                                           *GREETING_CLIP], cwd=pack, env=quiet_env(),
+                                          capture_output=True, text=True, check=True).stdout))
         time.sleep(0.3)
     pet_ms, floor_ms = statistics.median(pet), statistics.median(floor)
     over = budget_of("startup", name)
@@ -225,11 +243,12 @@ STARTUP_CPU_SECONDS = 20
 
 def startup_cpu(pack, name):
     """The CPU the pet spends from its launch to 20 s after, against the cached floor's over the
-    same 20 s, both started together: what her start-up costs a machine where everything starts
-    at login."""
+    same 20 s, both started together, the floor playing her greeting clip as she does: what her
+    start-up costs a machine where everything starts at login."""
     pet, floor = [], []
     for _ in range(RUNS):
-        procs = [start([PROGRAM], pack), start([FLOOR, "image/main.gif", "--cache"], pack)]
+        procs = [start([PROGRAM], pack),
+                 start([FLOOR, "image/main.gif", "--cache", *GREETING_CLIP], pack)]
         try:
             time.sleep(STARTUP_CPU_SECONDS)
             spent = [cpu_seconds(p.pid) for p in procs]
@@ -259,7 +278,8 @@ def report_ratios(name, pet, floor, budget):
     ratio = statistics.median(ratios)
     print("%-40s %10.2f %%core   floor %.2f %%core   ratio %.2f (spread %.2f-%.2f over %d runs)%s"
           % (name, statistics.median(pet), statistics.median(floor), ratio, min(ratios),
-             max(ratios), len(ratios), verdict(ratio, budget)), flush=True)
+             max(ratios), len(ratios), verdict(ratio, budget) if budget is not False else ""),
+          flush=True)
 
 
 def start_build_load():
@@ -291,7 +311,7 @@ def idle(packs, beside_a_build):
         try:
             for name, pack in packs:
                 procs.append(start([PROGRAM], pack))
-                procs.append(start([FLOOR, "image/main.gif", "--cache"], pack))
+                procs.append(start([FLOOR, *floor_movie(name)], pack))
             place_apart(procs)
             # Once each has played its idle movie through: the pet shows it after its 2 s
             # greeting, and either decodes the movie's frames once, in its first loop.
@@ -322,8 +342,10 @@ def idle(packs, beside_a_build):
         report("idle_rss_over_floor_%s_%s" % (condition, name),
                rss - statistics.median(floor_rss), "MiB")
         # Start-up's decoding included: what the system must have free for her.
-        report("peak_rss_%s_%s" % (condition, name), statistics.median(pet_peak), "MiB",
-               statistics.median(floor_peak))
+        peak = statistics.median(pet_peak)
+        budget = budget_of("peak_rss_%s" % condition, name)
+        report("peak_rss_%s_%s" % (condition, name), peak, "MiB", statistics.median(floor_peak),
+               verdict(peak, budget) if budget else "")
 
 
 X_SERVER_PID = int(os.environ.get("TAVELIN_X_SERVER_PID", "0"))
@@ -452,6 +474,34 @@ def burst(pack, name):
     report("idle_rss_after_burst_%s" % name, statistics.median(pet_rss), "MiB")
 
 
+def paced_soak(pack, name):
+    """Clicks, tracks, menus and alarms at a person's pace for SOAK_MINUTES on one pet
+    (bench_soak --minutes): the resident memory after start-up, at every tenth of the time, and
+    at the end."""
+    env = quiet_env()
+    env["TAVELIN_BENCH_PACK"] = pack
+    out = subprocess.run([SOAK, "--minutes", "%g" % SOAK_MINUTES], env=env, capture_output=True,
+                         text=True)
+    minutes = {}
+    for line in out.stdout.splitlines():
+        fields = line.split()
+        if fields and fields[0] == "soak_paced_rss_after_start_up":
+            report("soak_paced_rss_after_start_up_%s" % name, float(fields[1]), "MiB")
+        elif fields and fields[0].startswith("soak_paced_rss_minute_"):
+            minutes[int(fields[0].rsplit("_", 1)[1])] = float(fields[1])
+    if out.returncode != 0 or not minutes:
+        print("%-40s %10s exit status %d" % ("soak_paced_rss_%s" % name, "failed",
+                                           out.returncode), flush=True)
+        return
+    last = max(minutes)
+    for minute in sorted(minutes):
+        if minute % max(1, last // 10) == 0 and minute != last:
+            report("soak_paced_rss_minute_%d_%s" % (minute, name), minutes[minute], "MiB")
+    print("%-40s %10.2f MiB   after %d minutes%s" % (
+        "soak_paced_rss_%s" % name, minutes[last], last,
+        verdict(minutes[last], budget_of("soak_paced_rss", name))), flush=True)
+
+
 def main():
     packs = PACKS
     # A click and a burst are measured on the demo and heavy packs only.
@@ -475,6 +525,8 @@ def main():
     if "burst" in SECTIONS:
         for name, pack in clicked:
             burst(pack, name)
+    if "paced_soak" in SECTIONS and "demo" in dict(packs):
+        paced_soak(dict(packs)["demo"], "demo")
     if "oneko" in SECTIONS:
         oneko_beside_the_floor(dict(packs).get("demo", packs[0][1]))
     print("# load average at the end %s" % " ".join("%.1f" % v for v in os.getloadavg()),

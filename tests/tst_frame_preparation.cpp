@@ -1,6 +1,7 @@
-// The frame preparation's promises over several movies: the movies kept while they fit never hold
-// more than the budget together, in their turns or played before them, and a movie whose file is
-// written anew between its turns goes on from the new file alone.
+// The frame preparation's promises over several movies: all of them never hold more than the
+// budget together, in their turns or played before them, the movie kept first taking its room
+// from the others, and a movie whose file is written anew between its turns goes on from the new
+// file alone.
 #include "character/frame_preparation.h"
 #include "character/frame_store.h"
 #include "character/keep_budget.h"
@@ -16,6 +17,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -52,6 +54,23 @@ QVector<QImage> framesAsQtReadsThem(const QString &path)
     return frames;
 }
 
+// A frame of an idle loop exported from an editor's timeline: a flat figure over nearly all of the
+// 720x600 canvas in a shade of its own, so each frame changes most of the canvas, and a dot that
+// goes round it once a loop.
+QImage wholeCanvasFrame(int frame, int frames)
+{
+    QImage image(720, 600, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv(frame * 37 % 360, 200, 220));
+    painter.drawEllipse(QRect(10, 10, 700, 580));
+    const double angle = 2 * M_PI * frame / frames;
+    painter.setBrush(QColor(20, 20, 30));
+    painter.drawEllipse(QPointF(360 + 250 * std::cos(angle), 300 + 200 * std::sin(angle)), 12, 12);
+    return image;
+}
+
 void takeEveryTurn(FramePreparation &preparation)
 {
     while (preparation.takeTurn()) { }
@@ -67,6 +86,8 @@ private slots:
     void init();
     void budgetHoldsOverSeveralMovies();
     void moviesPlayedBeforeTheirTurnStayWithinTheBudget();
+    void movieKeptFirstTakesItsRoomFromTheOthers();
+    void longWholeCanvasIdleMovieStaysWithinTheBudget();
     void fileWrittenAnewBetweenTurnsGivesTheNewFrames();
     void movieOverTheBudgetPlaysAsTheFileDoes();
     void turnsBeginWithoutAPaintToo();
@@ -106,12 +127,12 @@ qint64 budgetForTwoMovies(qint64 oneMovieBytes, qint64 firstFrameBytes)
     return 2 * oneMovieBytes + 2 * firstFrameBytes + (oneMovieBytes - firstFrameBytes) / 2;
 }
 
-// In turn order the budgeted movies keep their frames while they fit together (every first frame
-// counted, since each is kept), the others keep their first frame; the movie kept whole is not
-// counted.
+// The movie kept first, then in turn order the others keep their frames while they fit together
+// (every first frame counted, since each is kept); the rest keep their first frame.
 void FramePreparationTest::budgetHoldsOverSeveralMovies()
 {
-    FramePreparation preparation(nullptr, budgetForTwoMovies(oneMovieBytes, firstFrameBytes));
+    FramePreparation preparation(
+            nullptr, oneMovieBytes + budgetForTwoMovies(oneMovieBytes, firstFrameBytes));
     const auto whole = FrameStore::forFile(writeMovie("idle.gif", qRgb(20, 20, 200)));
     QVector<std::shared_ptr<FrameStore>> budgeted;
     for (int k = 0; k < 4; ++k) {
@@ -119,7 +140,7 @@ void FramePreparationTest::budgetHoldsOverSeveralMovies()
                 writeMovie(QStringLiteral("reaction%1.gif").arg(k), qRgb(200, 40 * k, 40)));
         preparation.add(budgeted.last(), FramePreparation::Keep::WhileItFits);
     }
-    preparation.add(whole, FramePreparation::Keep::Whole);
+    preparation.add(whole, FramePreparation::Keep::First);
     takeEveryTurn(preparation);
 
     QVERIFY(whole->isComplete() && whole->keepsAllFrames());
@@ -128,8 +149,45 @@ void FramePreparationTest::budgetHoldsOverSeveralMovies()
         QCOMPARE(budgeted[k]->decodedFrameCount(), frameCount);
         QCOMPARE(budgeted[k]->keepsAllFrames(), k < 2);
     }
-    QCOMPARE(preparation.budget().keptBytes(), 2 * oneMovieBytes + 2 * firstFrameBytes);
+    QCOMPARE(preparation.budget().keptBytes(), 3 * oneMovieBytes + 2 * firstFrameBytes);
     QVERIFY(preparation.budget().keptBytes() <= preparation.budget().limit());
+}
+
+// Two movies played through hold the budget when the movie kept first has its turn: one of them
+// gives up its frames so that it fits (room for two movies and a first frame, not three), and
+// still shows every frame.
+void FramePreparationTest::movieKeptFirstTakesItsRoomFromTheOthers()
+{
+    FramePreparation preparation(
+            nullptr, 2 * oneMovieBytes + firstFrameBytes + (oneMovieBytes - firstFrameBytes) / 2);
+    QVector<std::shared_ptr<FrameStore>> stores;
+    std::vector<std::unique_ptr<QMovie>> movies;
+    for (int k = 0; k < 2; ++k) {
+        const QString path
+                = writeMovie(QStringLiteral("reaction%1.gif").arg(k), qRgb(40, 80 * k, 200));
+        movies.emplace_back(newStoredGifMovie(path));
+        QVERIFY(movies.back()->isValid());
+        stores << FrameStore::find(path);
+        preparation.keepWithinBudget(stores.last());
+        for (int step = 0; step <= frameCount; ++step)
+            movies.back()->jumpToNextFrame() || movies.back()->jumpToFrame(0);
+        QVERIFY(stores.last()->isComplete() && stores.last()->keepsAllFrames());
+    }
+    const auto idle = FrameStore::forFile(writeMovie("idle.gif", qRgb(20, 20, 200)));
+    preparation.add(idle, FramePreparation::Keep::First);
+    takeEveryTurn(preparation);
+
+    QVERIFY(idle->isComplete() && idle->keepsAllFrames());
+    QCOMPARE(int(stores[0]->keepsAllFrames()) + int(stores[1]->keepsAllFrames()), 1);
+    QVERIFY(preparation.budget().keptBytes() <= preparation.budget().limit());
+    for (size_t k = 0; k < movies.size(); ++k) {
+        const QVector<QImage> reference = framesAsQtReadsThem(movies[k]->fileName());
+        for (int frame = 0; frame < frameCount; ++frame) {
+            QVERIFY(movies[k]->jumpToFrame(frame));
+            QVERIFY2(movies[k]->currentImage() == reference[frame],
+                     qPrintable(QStringLiteral("movie %1, frame %2").arg(k).arg(frame)));
+        }
+    }
 }
 
 // Movies shown before their turn decode as they play, within the same budget: the first to come
@@ -166,6 +224,41 @@ void FramePreparationTest::moviesPlayedBeforeTheirTurnStayWithinTheBudget()
     for (int frame = 0; frame < frameCount; ++frame) {
         QVERIFY(movies[0]->jumpToFrame(frame));
         QVERIFY(movies[0]->currentImage() == reference[frame]);
+    }
+}
+
+// An idle movie of 60 whole-canvas frames that each change most of the canvas would keep 99 MiB
+// whole, four times the program's budget: kept first, it still stays within the budget, and shows
+// every frame as Qt's reader gives it, two loops in order.
+void FramePreparationTest::longWholeCanvasIdleMovieStaysWithinTheBudget()
+{
+    constexpr int idleFrames = 60;
+    FramePreparation preparation; // the program's budget
+    QVector<assetkit::GifFrame> frames;
+    for (int k = 0; k < idleFrames; ++k)
+        frames.push_back({wholeCanvasFrame(k, idleFrames), 100});
+    const QString path = dir->filePath("idle.gif");
+    QString error;
+    QVERIFY2(assetkit::writeGif(path, frames, &error), qPrintable(error));
+    std::unique_ptr<QMovie> idle(newStoredGifMovie(path));
+    QVERIFY(idle->isValid());
+    const auto store = FrameStore::find(path);
+    const auto greeting = FrameStore::forFile(writeMovie("greeting.gif", qRgb(200, 40, 40)));
+    preparation.add(greeting, FramePreparation::Keep::WhileItFits);
+    preparation.add(store, FramePreparation::Keep::First);
+    takeEveryTurn(preparation);
+
+    QVERIFY(store->isComplete() && !store->keepsAllFrames());
+    QVERIFY(greeting->isComplete());
+    const QVector<QImage> reference = framesAsQtReadsThem(path);
+    QCOMPARE(reference.size(), idleFrames);
+    for (int step = 0; step < 2 * idleFrames; ++step) {
+        idle->jumpToNextFrame() || idle->jumpToFrame(0);
+        const int frame = idle->currentFrameNumber();
+        QCOMPARE(frame, step % idleFrames);
+        QVERIFY2(idle->currentImage() == reference[frame],
+                 qPrintable(QStringLiteral("frame %1, step %2").arg(frame).arg(step)));
+        QVERIFY(preparation.budget().keptBytes() <= preparation.budget().limit());
     }
 }
 

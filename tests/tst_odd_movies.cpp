@@ -382,6 +382,8 @@ private slots:
     void storedMovieHoldsNoFileOpen();
     void storedMovieGoesOnFromANewFile_data();
     void storedMovieGoesOnFromANewFile();
+    void stoppedMovieGivesBackItsFrame_data();
+    void stoppedMovieGivesBackItsFrame();
 
 private:
     void addKindRows();
@@ -775,10 +777,12 @@ void OddMoviesTest::storedMovieOfNoGifFileIsInvalid_data()
     QTest::newRow("16000x16000, which Qt's reader accepts") << "16000";
     QTest::newRow("just over the limit") << "over";
     QTest::newRow("screen 0 wide, image beyond the limit") << "zero";
+    QTest::newRow("a file a byte over the size limit") << "long file";
 }
 
-// A movie whose file is no file, or whose canvas is larger than any movie of hers, is invalid
-// like a missing one: nothing of it is decoded, and nothing waits for a writer.
+// A movie whose file is no file, whose canvas is larger than any movie of hers, or whose file is
+// larger than any she reads, is invalid like a missing one: nothing of it is decoded, and nothing
+// waits for a writer.
 void OddMoviesTest::storedMovieOfNoGifFileIsInvalid()
 {
     QFETCH(QString, kind);
@@ -794,9 +798,13 @@ void OddMoviesTest::storedMovieOfNoGifFileIsInvalid()
         QVERIFY(QDir(dir.path()).mkdir("odd.gif"));
     } else {
         const int side = int(std::sqrt(double(FrameStore::largestCanvasPixels)));
-        const QByteArray bytes = kind == "16000" ? onePixelOnScreen(16000, 16000)
-                : kind == "over"                 ? onePixelOnScreen(side + 1, side)
-                                                 : onePixelOnScreen(0, side, side);
+        QByteArray bytes = kind == "16000" ? onePixelOnScreen(16000, 16000)
+                : kind == "over"           ? onePixelOnScreen(side + 1, side)
+                : kind == "zero"           ? onePixelOnScreen(0, side, side)
+                                           : onePixelOnScreen(10, 10);
+        // What follows a GIF's trailer is never read by Qt's reader.
+        if (kind == "long file")
+            bytes.append(QByteArray(int(FrameStore::largestFileBytes) + 1 - bytes.size(), '\0'));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -903,6 +911,48 @@ void OddMoviesTest::storedMovieGoesOnFromANewFile()
         const QRegion changed = store->changedBetween(before, shown);
         if (k == 0)
             QCOMPARE(changed, QRegion(QRect(QPoint(), reference.size)));
+    }
+}
+
+void OddMoviesTest::stoppedMovieGivesBackItsFrame_data()
+{
+    QTest::addColumn<int>("kindIndex");
+    QTest::addColumn<bool>("givenBack");
+    QTest::newRow("endless") << 4 << true;
+    QTest::newRow("single frame") << 3 << true;
+    // Started again it plays once more, so it keeps the count of its plays and its frame.
+    QTest::newRow("loop count 2") << 5 << false;
+}
+
+// A stopped movie gives back the whole frame it holds, and started again plays from its first
+// frame on as the file says, as a stopped movie does.
+void OddMoviesTest::stoppedMovieGivesBackItsFrame()
+{
+    QFETCH(int, kindIndex);
+    QFETCH(bool, givenBack);
+    const OddKind &kind = oddKinds[kindIndex];
+    QTemporaryDir dir;
+    const QString path = dir.filePath("odd.gif");
+    QString error;
+    QVERIFY2(assetkit::writeGif(path, framesOf(kind), optionsOf(kind), &error), qPrintable(error));
+    const Decoded reference = decode(path);
+    std::unique_ptr<QMovie> movie(newStoredGifMovie(path));
+    QVERIFY(movie->jumpToFrame(reference.frames.size() > 1 ? 1 : 0));
+    movie->start();
+    movie->stop();
+    const QSize frameSize = movie->currentPixmap().size();
+
+    releaseStoppedFrame(movie.get());
+    QCOMPARE(movie->state(), QMovie::NotRunning);
+    QCOMPARE(movie->currentPixmap().size(), givenBack ? QSize(1, 1) : frameSize);
+    movie->start();
+    QCOMPARE(movie->state(), QMovie::Running);
+    for (int k = 0; k < reference.frames.size(); ++k) {
+        if (k > 0)
+            QVERIFY(movie->jumpToNextFrame());
+        QCOMPARE(movie->currentFrameNumber(), k);
+        QVERIFY2(normalised(movie->currentImage()) == reference.frames[k],
+                 qPrintable(QString("frame %1").arg(k)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "window/stage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMovie>
@@ -45,15 +46,25 @@ void pet_init::createMovies()
         if (std::shared_ptr<FrameStore> store = FrameStore::forFile(movie->fileName())) {
             frameStores.insert(movie, store);
             // Start-up decodes what she shows first: the greeting as it plays, and the idle
-            // movie in the preparation's turns, whole. Every other movie is decoded as it first
-            // plays, within the same budget as the greeting: most may not be shown for hours.
+            // movie in the preparation's turns, kept first. Every other movie is decoded as it
+            // first plays: most may not be shown for hours. All of them share one budget.
             if (row.keepsFrames)
-                framePreparation->add(store, FramePreparation::Keep::Whole);
+                framePreparation->add(store, FramePreparation::Keep::First);
             else
                 framePreparation->keepWithinBudget(store);
         }
         connect(movie, &QMovie::frameChanged, stage,
                 [this, movie](int frame) { stage->showFrame(movie, frame); });
+        // A movie stopped as another takes the label gives back the frame QMovie holds, once the
+        // other is on the label.
+        connect(movie, &QMovie::stateChanged, this, [this, movie](QMovie::MovieState state) {
+            if (state != QMovie::NotRunning)
+                return;
+            QTimer::singleShot(0, this, [this, movie] {
+                if (giflabel->movie() != movie)
+                    releaseStoppedFrame(movie);
+            });
+        });
         this->*(row.movie) = movie;
     }
     framePreparation->beginAfterFirstPaintOf(giflabel);
@@ -71,10 +82,14 @@ void catchUp(QMovie *movie, qint64 awayMsec, const FrameStore *store)
     const int frameCount = movie->frameCount();
     const int maxSteps = frameCount > 0 ? 2 * frameCount + 2 : 1000;
     qint64 loopMsec = 0;
+    // A movie whose frames are read again from its file decodes each frame it steps over: the
+    // catching up stops once it has held the event loop for one frame's delay.
+    QElapsedTimer spent;
+    spent.start();
     for (int step = 1; step <= maxSteps; ++step) {
         const int storedDelay = store ? store->delayAfter(movie->currentFrameNumber()) : 0;
         const int delay = storedDelay > 0 ? storedDelay : movie->nextFrameDelay();
-        if (delay <= 0 || awayMsec < delay)
+        if (delay <= 0 || awayMsec < delay || spent.elapsed() >= delay)
             return;
         awayMsec -= delay;
         loopMsec += delay;

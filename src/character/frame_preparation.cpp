@@ -10,9 +10,14 @@
 
 #include <algorithm>
 
-FramePreparation::FramePreparation(QObject *parent, qint64 budgetBytes)
+FramePreparation::FramePreparation(QObject *parent)
+    : FramePreparation(parent, budgetBytesForAllMovies, othersBudgetBytes)
+{
+}
+
+FramePreparation::FramePreparation(QObject *parent, qint64 budgetBytes, qint64 othersBytes)
     : QObject(parent)
-    , sharedBudget(std::make_shared<KeepBudget>(budgetBytes))
+    , sharedBudget(std::make_shared<KeepBudget>(budgetBytes, othersBytes))
 {
     turn.setInterval(0);
     connect(&turn, &QTimer::timeout, this, [this] {
@@ -31,13 +36,15 @@ void FramePreparation::add(std::shared_ptr<FrameStore> store, Keep keep)
     if (!store || !store->isReadable())
         return;
     // A movie shown before its turn comes is decoded as it plays, within the budget as well.
-    if (keep == Keep::WhileItFits)
-        store->setKeepBudget(sharedBudget);
-    // First frames come before every whole movie, and whole movies before the budgeted ones.
+    store->setKeepBudget(sharedBudget,
+                         keep == Keep::First ? KeepBudget::Claim::First
+                                             : KeepBudget::Claim::WhileItFits);
+    // First frames come before every other turn, and the movies kept first before the others.
     const auto firstWhole = std::find_if(pending.begin(), pending.end(),
                                          [](const Task &task) { return !task.firstFrameOnly; });
     pending.insert(firstWhole, {store, keep, true});
-    if (keep == Keep::Whole) {
+    if (keep == Keep::First) {
+        keptFirst.append(store.get());
         const auto firstBudgeted
                 = std::find_if(pending.begin(), pending.end(), [](const Task &task) {
                       return !task.firstFrameOnly && task.keep == Keep::WhileItFits;
@@ -58,6 +65,8 @@ void FramePreparation::keepWithinBudget(const std::shared_ptr<FrameStore> &store
 
 void FramePreparation::finishInTurns(std::shared_ptr<FrameStore> store)
 {
+    if (store && !keptFirst.contains(store.get()))
+        store->putReadingAside();
     if (!store || store->isComplete() || !store->isReadable())
         return;
     const bool pendingAlready = std::any_of(pending.begin(), pending.end(), [&](const Task &task) {

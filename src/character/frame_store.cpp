@@ -195,26 +195,27 @@ FrameStore::~FrameStore()
 {
     forgetCanvasesOf(this, 0);
     if (budget)
-        budget->members.erase(std::remove(budget->members.begin(), budget->members.end(), this),
-                              budget->members.end());
+        budget->leave(this);
     const QString key = storeKey(path);
     if (liveStores().value(key).expired())
         liveStores().remove(key);
 }
 
-void FrameStore::setKeepBudget(std::shared_ptr<KeepBudget> newBudget)
+void FrameStore::setKeepBudget(std::shared_ptr<KeepBudget> newBudget, KeepBudget::Claim claim)
 {
     if (budget)
-        budget->members.erase(std::remove(budget->members.begin(), budget->members.end(), this),
-                              budget->members.end());
+        budget->leave(this);
     budget = std::move(newBudget);
-    if (budget)
-        budget->members.push_back(this);
+    if (budget) {
+        budget->join(this, claim);
+        budget->settleAfterGrowthOf(this);
+    }
 }
 
-bool FrameStore::keepsOverBudget() const
+void FrameStore::settleBudget()
 {
-    return budget && !framesDropped && storedBytes() > budget->roomFor(this);
+    if (budget && !framesDropped)
+        budget->settleAfterGrowthOf(this);
 }
 
 void FrameStore::pauseDecoding()
@@ -303,8 +304,7 @@ bool FrameStore::decodeNextFrame()
         frame.whole = image;
     }
     frames.append(frame);
-    if (keepsOverBudget())
-        dropFramesAfterFirst();
+    settleBudget();
     if (frames.size() == 1)
         first = image;
     previous = image;
@@ -333,8 +333,7 @@ void FrameStore::finishDecoding()
     source.reset();
     previous = QImage();
     first = QImage();
-    if (keepsOverBudget())
-        dropFramesAfterFirst();
+    settleBudget();
 }
 
 bool FrameStore::decodeUpTo(int n)
@@ -379,6 +378,11 @@ bool FrameStore::prepareReadingAgain(int n)
     again = readFileAgain();
     againNext = 0;
     return again != nullptr;
+}
+
+void FrameStore::putReadingAside()
+{
+    again.reset();
 }
 
 int FrameStore::delayAfter(int n) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "character/keep_budget.h"
 #include "platform/regular_file.h"
 
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class BufferedGif;
-class KeepBudget;
 
 // The store of one GIF file: its frames, decoded once by Qt's own GIF reader and kept compactly
 // (character/frame_patch.h: each frame as what changed since the one before), and where its
@@ -45,8 +45,10 @@ public:
     // frame_store_worst_frame_*), so one turn of decoding stays within about one 80 ms frame
     // interval on a busy machine. Her movies are 720x600.
     static constexpr qint64 largestCanvasPixels = 3 * 720 * 600;
-    // Larger files are unreadable: the demo pack's largest movie takes under 1 MB.
-    static constexpr qint64 largestFileBytes = 64 * 1024 * 1024;
+    // Larger files are unreadable: the demo pack's largest movie takes under 1 MB, an idle loop
+    // of 3,000 whole-canvas frames 8 MB. A movie whose frames are read again holds its file's
+    // bytes as it plays, within the resident memory she is allowed.
+    static constexpr qint64 largestFileBytes = 16 * 1024 * 1024;
 
     explicit FrameStore(const QString &path);
     ~FrameStore();
@@ -85,9 +87,15 @@ public:
     // given back. For a movie too large to keep whole.
     void dropFramesAfterFirst();
     bool keepsAllFrames() const { return !framesDropped; }
+    // Gives back what reading dropped frames again holds between frames (the file's bytes, Qt's
+    // reader and the frame it composed), until another dropped frame is asked for: that reads the
+    // file again from its start. For a movie that leaves the screen halfway through a loop.
+    void putReadingAside();
     // Frames are given up as soon as the kept ones take more than the budget leaves this store,
-    // so a movie too large to keep never holds all it would take. No limit without a budget.
-    void setKeepBudget(std::shared_ptr<KeepBudget> budget);
+    // so a movie too large to keep never holds all it would take; stores of a lesser claim give
+    // theirs up first (KeepBudget). No limit without a budget.
+    void setKeepBudget(std::shared_ptr<KeepBudget> budget,
+                       KeepBudget::Claim claim = KeepBudget::Claim::WhileItFits);
     // The bytes the kept frames take.
     qint64 storedBytes() const;
 
@@ -128,7 +136,7 @@ private:
     bool resumeDecoding();
     bool decodeUpTo(int n);
     void finishDecoding();
-    bool keepsOverBudget() const;
+    void settleBudget(); // after the kept frames grew
     bool prepareReadingAgain(int n);
     const StoredFrame *stepInto(int n) const; // the patch that turns frame n-1 (cyclic) into n
     int stepsBetween(int from, int to) const; // -1 where the walk needs a frame not kept

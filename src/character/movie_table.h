@@ -12,9 +12,9 @@ struct MovieRow
     QMovie *pet_init::*movie; // the member that holds it
     const char *file; // relative to the working directory
     const char *role; // what she does in it
-    // Kept whole once decoded, whatever it takes: she stands in the idle movie nearly all day,
-    // and decoding its frames over and over would cost several times what drawing them does.
-    // The other movies are kept while they fit in a budget, the greeting first.
+    // Kept first once decoded: she stands in the idle movie nearly all day, and decoding its
+    // frames over and over would cost several times what drawing them does. The other movies
+    // give up their frames before it does; all share one budget.
     bool keepsFrames;
 };
 

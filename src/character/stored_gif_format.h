@@ -9,3 +9,11 @@ class QObject;
 // decoded from the file at every frame. It keeps the file's name (QMovie::fileName) and, like a
 // movie read by Qt's own reader, is invalid for anything that is not a readable GIF.
 QMovie *newStoredGifMovie(const QString &path, QObject *parent = nullptr);
+
+// Gives back the frame a stopped movie of this kind holds: QMovie keeps the last frame it read (a
+// whole canvas) until it reads another, so every movie that has played would hold one all day.
+// The movie reads a 1x1 clear frame instead; started again, it starts from its first frame, as
+// a stopped movie does. For a stopped movie that is not shown: nothing is done to one that runs,
+// is paused, has not played or does not loop for ever (a movie that plays a set number of times
+// counts its plays across a stop).
+void releaseStoppedFrame(QMovie *movie);

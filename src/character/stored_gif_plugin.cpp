@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImageIOHandler>
 #include <QMovie>
+#include <QPixmap>
 #include <QVariant>
 #include <QtPlugin>
 
@@ -17,55 +18,6 @@ Q_IMPORT_PLUGIN(StoredGifPlugin)
 namespace {
 
 const char formatName[] = "tavelin-stored-gif";
-
-// A GIF read from its frame store. QMovie loops by jumping back to frame 0, which the store can
-// always do, so the file is not opened again at every loop as Qt's own reader needs.
-class StoredGifHandler : public QImageIOHandler
-{
-public:
-    explicit StoredGifHandler(std::shared_ptr<FrameStore> store)
-        : store(std::move(store))
-    {
-    }
-
-    bool canRead() const override { return store->isReadable() && store->offersFrame(next); }
-
-    bool read(QImage *image) override
-    {
-        const QImage frame = store->frame(next);
-        if (frame.isNull())
-            return false;
-        *image = frame;
-        current = next++;
-        return true;
-    }
-
-    bool jumpToImage(int imageNumber) override
-    {
-        // Back to the start always succeeds, whatever the file has become: QMovie would otherwise
-        // rewind by opening the file itself, with a reader of its own.
-        if (imageNumber != 0 && (!store->isReadable() || !store->offersFrame(imageNumber)))
-            return false;
-        next = imageNumber;
-        return true;
-    }
-    bool jumpToNextImage() override { return jumpToImage(next); }
-    int imageCount() const override { return store->imageCount(); }
-    int loopCount() const override { return store->loopCount(); }
-    int nextImageDelay() const override { return store->delayAfter(current); }
-    int currentImageNumber() const override { return current; }
-
-    bool supportsOption(ImageOption option) const override { return option == Animation; }
-    QVariant option(ImageOption option) const override
-    {
-        return option == Animation ? QVariant(true) : QVariant();
-    }
-
-private:
-    std::shared_ptr<FrameStore> store;
-    int next = 0; // the frame the next read gives
-    int current = -1; // the frame the latest read gave
-};
 
 // The file a stored movie's reader is given. Asked for a format by name, QImageReader still lets
 // every plugin look at the device first, and Qt's GIF plugin takes any device that starts like a
@@ -90,8 +42,76 @@ public:
     bool seek(qint64 pos) override { return QIODevice::seek(pos); }
     bool atEnd() const override { return true; }
 
+    // While set, the movie's reads give a 1x1 clear frame and ask the store nothing
+    // (releaseStoppedFrame).
+    bool releasing = false;
+
 protected:
     qint64 readData(char *, qint64) override { return 0; }
+};
+
+// A GIF read from its frame store. QMovie loops by jumping back to frame 0, which the store can
+// always do, so the file is not opened again at every loop as Qt's own reader needs.
+class StoredGifHandler : public QImageIOHandler
+{
+public:
+    explicit StoredGifHandler(std::shared_ptr<FrameStore> store)
+        : store(std::move(store))
+    {
+    }
+
+    bool canRead() const override
+    {
+        return releasing() || (store->isReadable() && store->offersFrame(next));
+    }
+
+    bool read(QImage *image) override
+    {
+        if (releasing()) {
+            *image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+            image->fill(0);
+            current = next++;
+            return true;
+        }
+        const QImage frame = store->frame(next);
+        if (frame.isNull())
+            return false;
+        *image = frame;
+        current = next++;
+        return true;
+    }
+
+    bool jumpToImage(int imageNumber) override
+    {
+        // Back to the start always succeeds, whatever the file has become: QMovie would otherwise
+        // rewind by opening the file itself, with a reader of its own.
+        if (imageNumber != 0 && !releasing()
+            && (!store->isReadable() || !store->offersFrame(imageNumber)))
+            return false;
+        next = imageNumber;
+        return true;
+    }
+    bool jumpToNextImage() override { return jumpToImage(next); }
+    int imageCount() const override { return store->imageCount(); }
+    int loopCount() const override { return store->loopCount(); }
+    int nextImageDelay() const override { return store->delayAfter(current); }
+    int currentImageNumber() const override { return current; }
+
+    bool supportsOption(ImageOption option) const override { return option == Animation; }
+    QVariant option(ImageOption option) const override
+    {
+        return option == Animation ? QVariant(true) : QVariant();
+    }
+
+private:
+    bool releasing() const
+    {
+        const auto *file = dynamic_cast<const StoredGifFile *>(device());
+        return file && file->releasing;
+    }
+    std::shared_ptr<FrameStore> store;
+    int next = 0; // the frame the next read gives
+    int current = -1; // the frame the latest read gave
 };
 
 QString fileNameOf(QIODevice *device)
@@ -109,6 +129,22 @@ QMovie *newStoredGifMovie(const QString &path, QObject *parent)
     // The movie's reader goes first in ~QMovie, and the file with the movie's children after it.
     file->setParent(movie);
     return movie;
+}
+
+void releaseStoppedFrame(QMovie *movie)
+{
+    auto *file = dynamic_cast<StoredGifFile *>(movie->device());
+    if (!file || movie->state() != QMovie::NotRunning || movie->loopCount() >= 0
+        || movie->currentPixmap().isNull() || movie->frameRect().size() == QSize(1, 1))
+        return;
+    // A frame is read only where the movie steps, so it steps twice, reading the small frame:
+    // once to frame 0 (where it was not there already), once as it starts. Stopping then sets it
+    // to start from frame 0 again.
+    file->releasing = true;
+    movie->jumpToFrame(0);
+    movie->start();
+    movie->stop();
+    file->releasing = false;
 }
 
 QImageIOPlugin::Capabilities StoredGifPlugin::capabilities(QIODevice *device,
