@@ -49,7 +49,7 @@ public:
 
     // Her window at its largest, with the alarm panel and the track bar shown, in
     // device-independent pixels, with room to spare for the platforms' fonts: what the scale
-    // factor must fit on the screen.
+    // factor must fit in the work area, so that she fits wherever she stands.
     static constexpr QSize largestSize {760, 800};
 
     // ---- window (src/window/) ----
@@ -187,6 +187,14 @@ private:
     void layOutWindow();
     void setUpContextMenu();
 
+    // Shows or hides the widgets of a band (the alarm panel above her, the track bar below).
+    // Her image keeps its place on the screen; a window grown for a band is then shifted, just
+    // as far as needed, into the work area of her screen.
+    void setBandVisible(const QList<QWidget *> &bandWidgets, bool visible);
+    // Where a window of this geometry goes to lie inside the work area of her screen, shifted
+    // just enough. One taller than the area keeps its top in it (keepTop) or its bottom.
+    QPoint insideWorkArea(const QRect &window, bool keepTop) const;
+
     // The window's shape follows what is painted: the movie's frame on screen plus the visible
     // widgets of the bands. Transparent pixels then let the mouse through to the desktop, and
     // without a compositor the desktop shows around her (X11 only; elsewhere the window
@@ -314,7 +322,7 @@ private:
     // Called by the destructor and at the end of the event loop: every worker still running is
     // shut and waited for, so no alarm thread outlives the window.
     void stopAlarmWorkers();
-    // Shows or hides the seven panel widgets together.
+    // Shows or hides the seven panel widgets together, as one band.
     void setAlarmPanelVisible(bool visible);
     // Replaces a_Brisel_clock by a started worker; the replaced one is deleted once its thread
     // has ended.

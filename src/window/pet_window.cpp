@@ -6,9 +6,13 @@
 #include "support/log_categories.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
 
 pet_init::pet_init()
     : QWidget(nullptr)
@@ -82,6 +86,43 @@ void pet_init::layOutWindow()
     // this keeps the window exactly the size of what is shown.
     mainbox->setSizeConstraint(QLayout::SetFixedSize);
     setLayout(mainbox);
+}
+
+void pet_init::setBandVisible(const QList<QWidget *> &bandWidgets, bool visible)
+{
+    const QPoint imageBefore = giflabel->mapToGlobal(QPoint());
+    const QSize sizeBefore = size();
+    for (QWidget *widget : bandWidgets)
+        widget->setVisible(visible);
+    if (!isVisible())
+        return;
+    // The window takes its new size now rather than at the next layout pass, so it is placed
+    // once, in the same turn of the event loop.
+    layout()->activate();
+    const QPoint imageShift = giflabel->mapToGlobal(QPoint()) - imageBefore;
+    QPoint place = pos() - imageShift;
+    if (size().height() > sizeBefore.height() || size().width() > sizeBefore.width()) {
+        // The band above her pushed her image down in the window; one below did not.
+        const bool grewAbove = imageShift.y() > 0;
+        place = insideWorkArea(QRect(place, size()), grewAbove);
+    }
+    if (place != pos())
+        move(place);
+}
+
+QPoint pet_init::insideWorkArea(const QRect &window, bool keepTop) const
+{
+    const QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen)
+        screen = this->screen();
+    const QRect area = screen->availableGeometry();
+    const int x = std::max(area.left(), std::min(window.left(), area.right() + 1 - window.width()));
+    int y = std::max(area.top(), std::min(window.top(), area.bottom() + 1 - window.height()));
+    // Taller than the work area (a small screen with both bands): the band just opened stays in
+    // it, and the other one goes past the edge.
+    if (window.height() > area.height() && !keepTop)
+        y = area.bottom() + 1 - window.height();
+    return QPoint(x, y);
 }
 
 namespace {
