@@ -19,6 +19,7 @@ class FramePreparation;
 class FrameStore;
 struct ClipCategoryRow;
 class QAction;
+class QCloseEvent;
 class QHBoxLayout;
 class QIntValidator;
 class QLabel;
@@ -156,6 +157,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A close from the window manager (Alt+F4, a task bar's close) is her 退出: the farewell, and
+    // the event loop's end with it. At the end of the session she closes at once.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void InitMeau();
@@ -186,6 +190,10 @@ private:
     void layOutHotSpots();
     void layOutWindow();
     void setUpContextMenu();
+    // Notes when the application is told to quit by the platform (the session manager's end of
+    // the session), which closes her window first.
+    void watchForSessionEnd();
+    bool sessionEnds = false; // the platform asked the application to quit
 
     // Shows or hides the widgets of a band (the alarm panel above her, the track bar below).
     // Her image keeps its place on the screen; a window grown for a band is then shifted, just

@@ -1,4 +1,5 @@
 #include "media/clip_folder_scan.h"
+#include "platform/end_requests.h"
 #include "platform/platform_plugin.h"
 #include "platform/screen_scale.h"
 #include "platform/start_up_warming.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
         qputenv("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING", "1");
     StartUpWarming warming; // while the application connects to the display
     QApplication app(argc, argv);
+    quitOnEndRequests();
     try {
         pet_init pet; // shows itself at the end of its construction
         return app.exec();

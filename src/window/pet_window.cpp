@@ -3,9 +3,12 @@
 #include "platform/asset_paths.h"
 #include "platform/media_backend.h"
 #include "platform/start_up_warming.h"
+#include "support/event_hook.h"
 #include "support/log_categories.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -49,6 +52,7 @@ void pet_init::initUI()
     layOutWindow();
     setUpContextMenu();
     setUpWindowShape();
+    watchForSessionEnd();
     show();
     countGreetingFromFirstExposure();
 }
@@ -168,6 +172,30 @@ void pet_init::reportPlayerFailures(QMediaPlayer *mediaPlayer)
                         << mediaPlayer->media().request().url().toString() << "-"
                         << mediaPlayer->errorString();
             });
+}
+
+void pet_init::watchForSessionEnd()
+{
+    // Qt 5 quits by itself only through this event (the X session manager's "die"); the farewell's
+    // own quit does not send it.
+    qApp->installEventFilter(new EventHook(this, [this](QEvent *event) {
+        if (event->type() == QEvent::Quit)
+            sessionEnds = true;
+        return false;
+    }));
+}
+
+void pet_init::closeEvent(QCloseEvent *event)
+{
+    if (sessionEnds) {
+        event->accept();
+        return;
+    }
+    // The window stays until the farewell's tick ends the program; a second close meanwhile
+    // does not put the end off.
+    event->ignore();
+    if (endflag != 1)
+        bye_bee();
 }
 
 namespace {

@@ -519,6 +519,7 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <margins><top>0</top><bottom>%d</bottom><left>0</left><right>0</right></margins>
   <desktops><number>1</number></desktops>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
 </openbox_config>
 """
 
@@ -526,8 +527,9 @@ OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
 @contextlib.contextmanager
 def window_manager(task_bar=0):
     """A window manager (openbox) on the DISPLAY for the block, keeping a strip of task_bar
-    pixels at the bottom of the screen out of the work area, as a task bar does. Yields the work
-    area as (x, y, width, height) once the window manager publishes it."""
+    pixels at the bottom of the screen out of the work area, as a task bar does, and closing the
+    active window on Alt+F4. Yields the work area as (x, y, width, height) once the window
+    manager publishes it."""
     with tempfile.TemporaryDirectory(prefix="tavelin-wm-") as folder:
         config = os.path.join(folder, "rc.xml")
         with open(config, "w", encoding="utf-8") as f:
