@@ -193,6 +193,9 @@ private:
     // Notes when the application is told to quit by the platform (the session manager's end of
     // the session), which closes her window first.
     void watchForSessionEnd();
+    // Her name and icon for the task bar and the window lists: "tavelin", and the launcher's icon
+    // drawn from her idle movie.
+    void nameWindow();
     bool sessionEnds = false; // the platform asked the application to quit
 
     // Shows or hides the widgets of a band (the alarm panel above her, the track bar below).

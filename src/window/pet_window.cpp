@@ -1,21 +1,37 @@
 #include "window/TavelinMain.h"
 
 #include "platform/asset_paths.h"
+#include "platform/asset_picture.h"
 #include "platform/media_backend.h"
+#include "platform/sound_server.h"
 #include "platform/start_up_warming.h"
 #include "support/event_hook.h"
 #include "support/log_categories.h"
+#include "window/icon_drawing.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QScreen>
 
 #include <algorithm>
+
+namespace {
+
+// Without a sound server she can play nothing at all; said once, as she starts, and she goes on.
+void warnNoSoundServer()
+{
+    const std::string problem = StartUpWarming::soundServerProblem();
+    if (!problem.empty() && claimNoSoundServerLine())
+        qCWarning(tavelinMedia, "no sound: %s; she goes on silently.", problem.c_str());
+}
+
+} // namespace
 
 pet_init::pet_init()
     : QWidget(nullptr)
@@ -42,6 +58,7 @@ void pet_init::initUI()
     startGreeting();
     StartUpWarming::finish(); // the media backend is loaded before the players use it
     prepareMediaBackend();
+    warnNoSoundServer();
     music_player = new QMediaPlayer(this);
     reportPlayerFailures(music_player);
     createVoicePlayer();
@@ -53,8 +70,26 @@ void pet_init::initUI()
     setUpContextMenu();
     setUpWindowShape();
     watchForSessionEnd();
+    nameWindow();
     show();
     countGreetingFromFirstExposure();
+}
+
+void pet_init::nameWindow()
+{
+    setWindowTitle(QStringLiteral("tavelin"));
+    // The launcher's drawing, from the first frame of the idle movie of the pack she runs on.
+    const QImage frame = readAssetPicture(QStringLiteral("image/main.gif")).toImage();
+    if (frame.isNull())
+        return;
+    QIcon icon;
+    for (const int side : iconSizes) {
+        const QImage drawn = drawIcon(frame, side);
+        if (drawn.isNull())
+            return;
+        icon.addPixmap(QPixmap::fromImage(drawn));
+    }
+    setWindowIcon(icon);
 }
 
 void pet_init::createImageLabel()
