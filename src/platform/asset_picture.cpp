@@ -10,11 +10,17 @@
 
 QPixmap readAssetPicture(const QString &relativePath)
 {
+    const QImage image = readAssetImage(relativePath);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+QImage readAssetImage(const QString &relativePath)
+{
     const QString path = assetFilePath(relativePath);
     const RegularFileContents file = readRegularFile(path, largestPictureFileBytes);
     if (!file.isRead()) {
         qCDebug(tavelinMedia) << "the picture" << path << "is not read:" << file.failure;
-        return QPixmap();
+        return QImage();
     }
     QBuffer buffer;
     buffer.setData(file.bytes);
@@ -25,12 +31,10 @@ QPixmap readAssetPicture(const QString &relativePath)
     if (!size.isValid() || qint64(size.width()) * size.height() > largestPicturePixels) {
         qCDebug(tavelinMedia) << "the picture" << path
                               << "has no canvas of a size it can show:" << size;
-        return QPixmap();
+        return QImage();
     }
     const QImage image = reader.read();
-    if (image.isNull()) {
+    if (image.isNull())
         qCDebug(tavelinMedia) << "the picture" << path << "cannot be read:" << reader.errorString();
-        return QPixmap();
-    }
-    return QPixmap::fromImage(image);
+    return image;
 }

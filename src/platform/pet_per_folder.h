@@ -49,5 +49,9 @@ QString lockPath(const QString &hash);
 // Said by a later start just before it asks: Windows gives the foreground only to a process that
 // the process in the foreground allows.
 void allowRunningPetToComeForward();
+// Said by the running pet just before her window asks to be activated: on X11 a window manager
+// refuses an activation that carries a time from before the user's last action elsewhere, so
+// the request carries the time of now.
+void beforeComingForward();
 
 } // namespace petperfolder

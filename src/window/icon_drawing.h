@@ -4,7 +4,8 @@
 
 #include <QImage>
 
-// The icon theme's usual sizes, at which the launcher's icons are made and her window's offered.
+// The icon theme's usual sizes, at which the launcher's icons are made and, up to 128, her
+// window's.
 inline constexpr int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // The icon at side x side pixels, premultiplied ARGB; a null image when the frame paints nothing.

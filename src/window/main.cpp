@@ -37,6 +37,7 @@ int main(int argc, char **argv)
     try {
         pet_init pet; // shows itself at the end of its construction
         QObject::connect(&onePet, &PetPerFolder::startedAgain, &pet, [&pet] {
+            petperfolder::beforeComingForward();
             pet.show();
             pet.raise();
             pet.activateWindow();

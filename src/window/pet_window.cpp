@@ -79,11 +79,15 @@ void pet_init::nameWindow()
 {
     setWindowTitle(QStringLiteral("tavelin"));
     // The launcher's drawing, from the first frame of the idle movie of the pack she runs on.
-    const QImage frame = readAssetPicture(QStringLiteral("image/main.gif")).toImage();
+    const QImage frame = readAssetImage(QStringLiteral("image/main.gif"));
     if (frame.isNull())
         return;
     QIcon icon;
     for (const int side : iconSizes) {
+        // Window lists show icons far smaller; with a 256-pixel one Qt started threads of its pool
+        // (tst_no_pooled_threads), which would stay for the rest of her run.
+        if (side > 128)
+            break;
         const QImage drawn = drawIcon(frame, side);
         if (drawn.isNull())
             return;

@@ -56,7 +56,7 @@ class SaysWhatIsMissingTest(unittest.TestCase):
             self.assertEqual(window_property(pet.window, "_NET_WM_NAME", "8u"), '"tavelin"')
             icons = window_icons(pet.window)
             self.assertIn((16, 16), icons)
-            self.assertIn((256, 256), icons)
+            self.assertIn((128, 128), icons)
             with open(os.path.join(ICONS, "48x48", "apps", "tavelin.png"), "rb") as f:
                 installed = pd.decode_png(f.read())
             shown = icons[(48, 48)]

@@ -36,81 +36,87 @@ def label_top(geometry, factor, panel_shown):
     return y + height - margin - round(600 * factor) if panel_shown else y + margin
 
 
+def shot(name, pet, area, task_bar):
+    """A screenshot of her and the screen below her, kept where TAVELIN_SHOTS names a folder."""
+    folder = os.environ.get("TAVELIN_SHOTS")
+    if not folder:
+        return
+    x, y, width, height = pet.geometry()
+    left, top = max(0, x - 40), max(0, y - 40)
+    # Down to the screen's bottom, so the task bar's strip shows below her.
+    screen_bottom = area[1] + area[3] + task_bar
+    pd.screenshot((left, top, min(width + 80, area[2] - left), screen_bottom - top),
+                  save_as=os.path.join(folder, name + ".png"))
+
+
+def menu_point(pet, factor, panel_shown):
+    """A point on her figure, where a right press opens her menu and a middle press drags."""
+    x, _, width, _ = pet.geometry()
+    return x + width // 2, label_top(pet.geometry(), factor, panel_shown) + round(480 * factor)
+
+
+def bands_at_the_bottom(test, pet, area, factor, name, task_bar):
+    """Drags her to the bottom of the work area, opens the alarm panel, then the track bar, and
+    checks where her window and image go."""
+    alone = pet.geometry()
+    print("%s: work area %s, factor %.2f, alone %s" % (name, area, factor, alone))
+    test.assertAlmostEqual(alone[2], NATURAL[0] * factor, delta=2)
+    test.assertAlmostEqual(alone[3], NATURAL[1] * factor, delta=2)
+    time.sleep(2.5)  # past the greeting
+
+    # Dragged (middle button, which no hot spot takes) down to the work area's bottom.
+    grab = menu_point(pet, factor, False)
+    pd.drag(grab, (grab[0], grab[1] + area[1] + area[3] - bottom(alone)), button=2)
+    test.assertTrue(pd.wait_until(lambda: bottom(pet.geometry()) == area[1] + area[3], 5),
+                    (pet.geometry(), area))
+    placed = pet.geometry()
+    image_top = label_top(placed, factor, False)
+    shot(name + "-0-alone", pet, area, task_bar)
+
+    # The alarm panel above her: the window grows upward; her image stays where it was.
+    pet.menu_closed_at = time.monotonic()  # a right press right after a drag may be lost
+    pet.open_menu(menu_point(pet, factor, False))
+    pd.key("Down", "Return")  # "小猫咪闹钟"
+    test.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > placed[3] + 50 * factor, 5))
+    pet.wait_for_menu_to_close()
+    with_panel = pd.wait_until(lambda: bottom(pet.geometry()) == bottom(placed)
+                               and pet.geometry(), 5) or pet.geometry()
+    print("%s: with the alarm panel %s" % (name, with_panel))
+    test.assertEqual(bottom(with_panel), bottom(placed), with_panel)
+    test.assertEqual(with_panel[0], placed[0])
+    test.assertAlmostEqual(label_top(with_panel, factor, True), image_top, delta=1)
+    test.assertGreaterEqual(with_panel[1], area[1])
+    shot(name + "-1-alarm-panel", pet, area, task_bar)
+
+    # The track bar below her: the window would leave the work area and moves up just enough.
+    pet.open_menu(menu_point(pet, factor, True))
+    pd.key("Down", "Down", "Right", "Return")  # "狐歌", its first song
+    test.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > with_panel[3] + 10 * factor, 5))
+    pet.wait_for_menu_to_close()
+    both = pd.wait_until(lambda: bottom(pet.geometry()) == area[1] + area[3]
+                         and pet.geometry(), 5) or pet.geometry()
+    print("%s: with both bands %s" % (name, both))
+    test.assertEqual(bottom(both), area[1] + area[3], both)
+    test.assertEqual(both[0], placed[0])
+    test.assertLessEqual(both[3], LARGEST[1] * factor + 2)
+    # Where her natural size is too tall for the area with both bands (1366x768 with a task
+    # bar), the band just opened stays on the screen and the other goes past the top.
+    if both[3] <= area[3]:
+        test.assertGreaterEqual(both[1], area[1], both)
+    shot(name + "-2-both-bands", pet, area, task_bar)
+
+
 class ScreenEdgesTest(unittest.TestCase):
-    def shot(self, name, pet, area):
-        folder = os.environ.get("TAVELIN_SHOTS")
-        if not folder:
-            return
-        x, y, width, height = pet.geometry()
-        left, top = max(0, x - 40), max(0, y - 40)
-        # Down to the screen's bottom, so the task bar's strip shows below her.
-        screen_bottom = area[1] + area[3] + self.task_bar
-        pd.screenshot((left, top, min(width + 80, area[2] - left), screen_bottom - top),
-                      save_as=os.path.join(folder, name + ".png"))
-
-    def menu_point(self, pet, factor, panel_shown):
-        """A point on her figure (not a hot spot's place matters: any right press on the image
-        opens the menu)."""
-        x, _, width, _ = pet.geometry()
-        return (x + width // 2, label_top(pet.geometry(), factor, panel_shown)
-                + round(480 * factor))
-
     def test_bands_opened_at_the_bottom_of_the_work_area(self):
         with pd.asset_folder() as assets:
             for screen, scaling in SCREENS:
-                self.task_bar = 40 * scaling // 100
+                task_bar = 40 * scaling // 100
                 with self.subTest(screen=screen, scaling=scaling), \
                         pd.x_screen(screen, 96 * scaling // 100), \
-                        pd.published_work_area(self.task_bar) as area, \
+                        pd.published_work_area(task_bar) as area, \
                         pd.Pet(assets, env={"DISPLAY": os.environ["DISPLAY"]}) as pet:
-                    self.bands_at_the_bottom(pet, area, expected_factor(scaling, area),
-                                             "%dx%d-%d" % (screen + (scaling,)))
-
-    def bands_at_the_bottom(self, pet, area, factor, name):
-        alone = pet.geometry()
-        print("%s: work area %s, factor %.2f, alone %s" % (name, area, factor, alone))
-        self.assertAlmostEqual(alone[2], NATURAL[0] * factor, delta=2)
-        self.assertAlmostEqual(alone[3], NATURAL[1] * factor, delta=2)
-        time.sleep(2.5)  # past the greeting
-
-        # Dragged (middle button, which no hot spot takes) down to the work area's bottom.
-        grab = self.menu_point(pet, factor, False)
-        pd.drag(grab, (grab[0], grab[1] + area[1] + area[3] - bottom(alone)), button=2)
-        self.assertTrue(pd.wait_until(lambda: bottom(pet.geometry()) == area[1] + area[3], 5),
-                        (pet.geometry(), area))
-        placed = pet.geometry()
-        image_top = label_top(placed, factor, False)
-        self.shot(name + "-0-alone", pet, area)
-
-        # The alarm panel above her: the window grows upward; her image stays where it was.
-        pet.open_menu(self.menu_point(pet, factor, False))
-        pd.key("Down", "Return")  # "小猫咪闹钟"
-        self.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > placed[3] + 50 * factor, 5))
-        pet.wait_for_menu_to_close()
-        with_panel = pd.wait_until(lambda: bottom(pet.geometry()) == bottom(placed)
-                                   and pet.geometry(), 5) or pet.geometry()
-        print("%s: with the alarm panel %s" % (name, with_panel))
-        self.assertEqual(bottom(with_panel), bottom(placed), with_panel)
-        self.assertEqual(with_panel[0], placed[0])
-        self.assertAlmostEqual(label_top(with_panel, factor, True), image_top, delta=1)
-        self.assertGreaterEqual(with_panel[1], area[1])
-        self.shot(name + "-1-alarm-panel", pet, area)
-
-        # The track bar below her: the window would leave the work area and moves up just enough.
-        pet.open_menu(self.menu_point(pet, factor, True))
-        pd.key("Down", "Down", "Right", "Return")  # "狐歌", its first song
-        self.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > with_panel[3] + 10 * factor, 5))
-        pet.wait_for_menu_to_close()
-        both = pet.geometry()
-        print("%s: with both bands %s" % (name, both))
-        self.assertEqual(bottom(both), area[1] + area[3], both)
-        self.assertEqual(both[0], placed[0])
-        self.assertLessEqual(both[3], LARGEST[1] * factor + 2)
-        # Where her natural size is too tall for the area with both bands (1366x768 with a task
-        # bar), the band just opened stays on the screen and the other goes past the top.
-        if both[3] <= area[3]:
-            self.assertGreaterEqual(both[1], area[1], both)
-        self.shot(name + "-2-both-bands", pet, area)
+                    bands_at_the_bottom(self, pet, area, expected_factor(scaling, area),
+                                        "%dx%d-%d" % (screen + (scaling,)), task_bar)
 
     def test_under_a_window_manager_the_alarm_panel_leaves_her_image_in_place(self):
         """In the middle of the screen the window grows upward and her image stays; at the top of
@@ -121,7 +127,7 @@ class ScreenEdgesTest(unittest.TestCase):
             time.sleep(2.5)
             alone = pet.geometry()
             image_top = label_top(alone, 1.0, False)
-            pet.open_menu(self.menu_point(pet, 1.0, False))
+            pet.open_menu(menu_point(pet, 1.0, False))
             pd.key("Down", "Return")  # "小猫咪闹钟"
             self.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > alone[3] + 50, 5))
             pet.wait_for_menu_to_close()
@@ -134,12 +140,12 @@ class ScreenEdgesTest(unittest.TestCase):
             self.assertTrue(pd.wait_until(lambda: pet.geometry()[3] == alone[3], 5))
             self.assertEqual(pet.geometry(), alone)
 
-            grab = self.menu_point(pet, 1.0, False)
+            grab = menu_point(pet, 1.0, False)
             pd.drag(grab, (grab[0], grab[1] + area[1] - alone[1]), button=2)
             self.assertTrue(pd.wait_until(lambda: pet.geometry()[1] == area[1], 5),
                             (pet.geometry(), area))
             pet.menu_closed_at = time.monotonic()  # a right press right after a drag may be lost
-            pet.open_menu(self.menu_point(pet, 1.0, False))
+            pet.open_menu(menu_point(pet, 1.0, False))
             pd.key("Down", "Return")
             self.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > alone[3] + 50, 5))
             pet.wait_for_menu_to_close()

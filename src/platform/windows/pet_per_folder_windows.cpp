@@ -28,4 +28,6 @@ void allowRunningPetToComeForward()
     AllowSetForegroundWindow(ASFW_ANY);
 }
 
+void beforeComingForward() { }
+
 } // namespace petperfolder
