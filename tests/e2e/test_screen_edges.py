@@ -67,8 +67,9 @@ def bands_at_the_bottom(test, pet, area, factor, name, task_bar):
     # Dragged (middle button, which no hot spot takes) down to the work area's bottom.
     grab = menu_point(pet, factor, False)
     pd.drag(grab, (grab[0], grab[1] + area[1] + area[3] - bottom(alone)), button=2)
-    test.assertTrue(pd.wait_until(lambda: bottom(pet.geometry()) == area[1] + area[3], 5),
-                    (pet.geometry(), area))
+    # At a factor that is not whole, her place on the screen is rounded from Qt's own units.
+    test.assertTrue(pd.wait_until(lambda: abs(bottom(pet.geometry()) - area[1] - area[3]) <= 2,
+                                  5), (pet.geometry(), area))
     placed = pet.geometry()
     image_top = label_top(placed, factor, False)
     shot(name + "-0-alone", pet, area, task_bar)
@@ -79,10 +80,10 @@ def bands_at_the_bottom(test, pet, area, factor, name, task_bar):
     pd.key("Down", "Return")  # "小猫咪闹钟"
     test.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > placed[3] + 50 * factor, 5))
     pet.wait_for_menu_to_close()
-    with_panel = pd.wait_until(lambda: bottom(pet.geometry()) == bottom(placed)
+    with_panel = pd.wait_until(lambda: abs(bottom(pet.geometry()) - bottom(placed)) <= 1
                                and pet.geometry(), 5) or pet.geometry()
     print("%s: with the alarm panel %s" % (name, with_panel))
-    test.assertEqual(bottom(with_panel), bottom(placed), with_panel)
+    test.assertAlmostEqual(bottom(with_panel), bottom(placed), delta=1, msg=with_panel)
     test.assertEqual(with_panel[0], placed[0])
     test.assertAlmostEqual(label_top(with_panel, factor, True), image_top, delta=1)
     test.assertGreaterEqual(with_panel[1], area[1])
@@ -93,10 +94,11 @@ def bands_at_the_bottom(test, pet, area, factor, name, task_bar):
     pd.key("Down", "Down", "Right", "Return")  # "狐歌", its first song
     test.assertTrue(pd.wait_until(lambda: pet.geometry()[3] > with_panel[3] + 10 * factor, 5))
     pet.wait_for_menu_to_close()
-    both = pd.wait_until(lambda: bottom(pet.geometry()) == area[1] + area[3]
+    both = pd.wait_until(lambda: abs(bottom(pet.geometry()) - area[1] - area[3]) <= 1
                          and pet.geometry(), 5) or pet.geometry()
     print("%s: with both bands %s" % (name, both))
-    test.assertEqual(bottom(both), area[1] + area[3], both)
+    test.assertAlmostEqual(bottom(both), area[1] + area[3], delta=1, msg=both)
+    test.assertLessEqual(bottom(both), area[1] + area[3])
     test.assertEqual(both[0], placed[0])
     test.assertLessEqual(both[3], LARGEST[1] * factor + 2)
     # Where her natural size is too tall for the area with both bands (1366x768 with a task
