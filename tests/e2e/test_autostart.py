@@ -23,6 +23,20 @@ def read_entry(path):
     return entry["Desktop Entry"]
 
 
+def pet_working_in(folder):
+    """The pid of a process with a visible window named tavelin that works in the folder."""
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^tavelin$"],
+                             capture_output=True, text=True).stdout.split()
+    for window in windows:
+        pid = int(pd.xdo("getwindowpid", window).strip())
+        try:
+            if os.readlink("/proc/%d/cwd" % pid) == os.path.realpath(folder):
+                return pid
+        except FileNotFoundError:
+            continue
+    return None
+
+
 def ended(pid):
     """Whether a process that is not our child has ended (or only waits to be reaped)."""
     try:
@@ -79,17 +93,11 @@ class AutostartTest(unittest.TestCase):
                 output.seek(0)
                 print("$ dex -a\n%s-> status %d" % (output.read(), session.returncode))
             self.assertEqual(session.returncode, 0)
-            found = pd.wait_until(lambda: subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^tavelin$"],
-                capture_output=True, text=True).stdout.split(), 15)
-            self.assertTrue(found, "no pet came up after dex -a")
-            pid = int(pd.xdo("getwindowpid", found[0]).strip())
-            try:
-                self.assertEqual(os.readlink("/proc/%d/cwd" % pid),
-                                 os.path.realpath(assets.folder))
-            finally:
-                os.kill(pid, signal.SIGTERM)
-                pd.wait_until(lambda: ended(pid), 10)
+            # Hers is the window of a process that works in her folder.
+            pid = pd.wait_until(lambda: pet_working_in(assets.folder), 15)
+            self.assertTrue(pid, "no pet came up in her folder after dex -a")
+            os.kill(pid, signal.SIGTERM)
+            self.assertTrue(pd.wait_until(lambda: ended(pid), 10))
 
             removed = self.tavelin("--no-autostart", cwd=assets.folder)
             self.assertEqual(removed.returncode, 0, removed.stderr)
