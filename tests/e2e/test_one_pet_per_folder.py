@@ -45,9 +45,12 @@ class OnePetPerFolderTest(unittest.TestCase):
                 self.assertEqual(again.returncode, 0, again.stderr)
                 self.assertIn("already on the desktop for %s" % os.path.realpath(assets.folder),
                               again.stdout)
-                self.assertTrue(pd.wait_until(lambda: active_window() == int(pet.window), 5),
-                                "she did not come to the front")
-                self.assertEqual(top_window(), int(pet.window))
+                # In front: above the other pet in the window manager's stacking order. (Where
+                # to put the keyboard's focus is the window manager's call: in a long run on a
+                # shared display openbox once left it with a window of an earlier test.)
+                came = pd.wait_until(lambda: top_window() == int(pet.window), 5)
+                print("top %s, active %s, hers %s" % (top_window(), active_window(), pet.window))
+                self.assertTrue(came, "she did not come to the front")
                 self.assertTrue(pet.running() and beside.running())
                 self.assertEqual(len(pet.windows()), 1)
 
