@@ -2,6 +2,7 @@
 Debian wants them (gzip at its best compression, without a name or time stamp):
     debian_files.py changelog CHANGELOG.md MAINTAINER OUT.gz   CHANGELOG.md as a Debian changelog
     debian_files.py gzip IN OUT.gz                             any file, such as the manual page
+    debian_files.py readme README.md OUT.gz                    README.md's sections for users
 A heading of CHANGELOG.md reads "## VERSION - YYYY-MM-DD"; each item ("- ...", continued on
 indented lines) becomes one entry of that release."""
 
@@ -44,6 +45,25 @@ def debian_changelog(markdown, maintainer):
     return "\n".join(entries).encode("utf-8")
 
 
+# The sections of README.md that speak to someone who has her installed, in the README's order;
+# the others are about building her from a clone and about Windows.
+USER_SECTIONS = ("Starting her at login", "Where she finds her pictures and sounds", "Her menu",
+                 "Troubleshooting", "Licence")
+
+
+def user_readme(markdown):
+    """The title and introduction (without the screenshot, which stays in the tree), then the
+    sections for users."""
+    parts = re.split(r"^(?=## )", markdown, flags=re.M)
+    intro = "\n".join(line for line in parts[0].splitlines() if not line.startswith("!["))
+    kept = {part.splitlines()[0][3:].strip(): part for part in parts[1:]}
+    missing = [name for name in USER_SECTIONS if name not in kept]
+    if missing:
+        raise SystemExit("debian_files.py: README.md has no section %s" % ", ".join(missing))
+    text = re.sub(r"\n{3,}", "\n\n", intro.strip() + "\n\n")
+    return (text + "".join(kept[name] for name in USER_SECTIONS)).rstrip().encode("utf-8") + b"\n"
+
+
 def write_gzip(data, path):
     with open(path, "wb") as raw:
         with gzip.GzipFile(filename="", mode="wb", fileobj=raw, compresslevel=9, mtime=0) as out:
@@ -54,6 +74,9 @@ def main(argv):
     if len(argv) == 5 and argv[1] == "changelog":
         with open(argv[2], encoding="utf-8") as f:
             write_gzip(debian_changelog(f.read(), argv[3]), argv[4])
+    elif len(argv) == 4 and argv[1] == "readme":
+        with open(argv[2], encoding="utf-8") as f:
+            write_gzip(user_readme(f.read()), argv[3])
     elif len(argv) == 4 and argv[1] == "gzip":
         with open(argv[2], "rb") as f:
             write_gzip(f.read(), argv[3])

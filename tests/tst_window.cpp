@@ -3,11 +3,14 @@
 #include "window/TavelinMain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
@@ -42,6 +45,8 @@ private slots:
     void otherButtonsNeverDrag();
     void releaseEndsTheDrag();
     void bothBandsFitHerLargestSize();
+    void windowManagerCloseIsTheFarewell();
+    void quitFromThePlatformClosesAtOnce();
 
 private:
     testsupport::PetFixture m_fixture;
@@ -197,6 +202,38 @@ void WindowTest::bothBandsFitHerLargestSize()
           pet_init::largestSize.width(), pet_init::largestSize.height());
     QVERIFY(pet.width() <= pet_init::largestSize.width());
     QVERIFY(pet.height() <= pet_init::largestSize.height());
+}
+
+// Alt+F4 or a task bar's close reaches her as a close event: she says goodbye and stays until the
+// farewell's tick; a second close does not put the end off.
+void WindowTest::windowManagerCloseIsTheFarewell()
+{
+    pet_init &pet = m_fixture.pet();
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&pet, &close);
+    QVERIFY(!close.isAccepted());
+    QCOMPARE(pet.endflag, 1);
+    QVERIFY(pet.isVisible());
+    QCOMPARE(pet.giflabel->movie(), pet.gif0);
+    QCOMPARE(pet.timer->interval(), 2000);
+
+    QTest::qWait(300);
+    const int remaining = pet.timer->remainingTime();
+    QCloseEvent again;
+    QCoreApplication::sendEvent(&pet, &again);
+    QVERIFY(!again.isAccepted());
+    QVERIFY(pet.timer->remainingTime() <= remaining);
+}
+
+// The session manager's end of the session makes Qt quit, which closes the windows first: she
+// closes at once, without the farewell.
+void WindowTest::quitFromThePlatformClosesAtOnce()
+{
+    pet_init &pet = m_fixture.pet();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    QVERIFY(!pet.isVisible());
+    QCOMPARE(pet.endflag, 0);
 }
 
 QTEST_MAIN(WindowTest)

@@ -20,16 +20,18 @@ status=0
 scripts/with-desktop.sh ctest --test-dir "$out/tree" --output-on-failure --no-tests=error \
     -j "$(nproc)" "$@" || status=$?
 
-TAVELIN_WIN_VERSION=$version \
-TAVELIN_WIN_ZIP=$PWD/$out/tavelin-$version-win64.zip \
-TAVELIN_WIN_SETUP=$PWD/$out/tavelin-$version-win64-setup.exe \
-TAVELIN_TEST_ASSETS=$PWD/$out/native/tools/test-assets/tavelin-test-assets \
-TAVELIN_SCREEN_GRAB=$PWD/$out/native/tests/tavelin-screen-grab \
-TAVELIN_SCREENSHOT=${TAVELIN_SCREENSHOT:-$PWD/$out/windows-program-under-wine.png} \
-TAVELIN_SHELL_SCREENSHOT=${TAVELIN_SHELL_SCREENSHOT:-$PWD/$out/started-by-the-shell.png} \
-TAVELIN_ICON_PNG=${TAVELIN_ICON_PNG:-$PWD/$out/tavelin-icon-256.png} \
-PYTHONDONTWRITEBYTECODE=1 \
-    scripts/with-desktop.sh python3 tests/e2e/windows/test_windows_program.py || status=$?
+for script in test_windows_program.py test_windows_desktop.py; do
+    TAVELIN_WIN_VERSION=$version \
+    TAVELIN_WIN_ZIP=$PWD/$out/tavelin-$version-win64.zip \
+    TAVELIN_WIN_SETUP=$PWD/$out/tavelin-$version-win64-setup.exe \
+    TAVELIN_TEST_ASSETS=$PWD/$out/native/tools/test-assets/tavelin-test-assets \
+    TAVELIN_SCREEN_GRAB=$PWD/$out/native/tests/tavelin-screen-grab \
+    TAVELIN_SCREENSHOT=${TAVELIN_SCREENSHOT:-$PWD/$out/windows-program-under-wine.png} \
+    TAVELIN_SHELL_SCREENSHOT=${TAVELIN_SHELL_SCREENSHOT:-$PWD/$out/started-by-the-shell.png} \
+    TAVELIN_ICON_PNG=${TAVELIN_ICON_PNG:-$PWD/$out/tavelin-icon-256.png} \
+    PYTHONDONTWRITEBYTECODE=1 \
+        scripts/with-desktop.sh python3 "tests/e2e/windows/$script" || status=$?
+done
 
 echo "windows stage: build $(( built - start )) s, tests $(( $(date +%s) - built )) s, status $status"
 exit $status

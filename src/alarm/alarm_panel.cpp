@@ -12,8 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <initializer_list>
-
 namespace {
 
 const char warningTitle[] = "rua!!!!!!!!!!";
@@ -98,10 +96,9 @@ void pet_init::fillAlarmBand(QHBoxLayout *clockbox)
 
 void pet_init::setAlarmPanelVisible(bool visible)
 {
-    for (QWidget *widget :
-         std::initializer_list<QWidget *> {pic_clocklabel, hour_edit, hour_print, minute_edit,
-                                           minute_print, clock_button, cancel_clock_button})
-        widget->setVisible(visible);
+    setBandVisible({pic_clocklabel, hour_edit, hour_print, minute_edit, minute_print, clock_button,
+                    cancel_clock_button},
+                   visible);
 }
 
 void pet_init::clock()

@@ -97,8 +97,7 @@ void pet_init::fillTrackBand(QHBoxLayout *musicbox)
     musicinnerbox1->addLayout(musicinnerbox2);
     musicbox->addLayout(musicinnerbox1);
 
-    for (QWidget *widget : trackBarWidgets())
-        widget->hide();
+    setBandVisible(trackBarWidgets(), false);
 }
 
 QList<QWidget *> pet_init::trackBarWidgets() const
@@ -134,9 +133,9 @@ void pet_init::chooseTrack(void (pet_init::*trackSlot)())
     if (chosen < 0 || chosen >= clips.size() || chosen >= names.size())
         return;
 
-    for (QWidget *widget : trackBarWidgets())
-        widget->show();
+    // The name first: the bar takes its width from it, and the window is placed for that width.
     music_name_label->setText(names.at(chosen));
+    setBandVisible(trackBarWidgets(), true);
     music_player->setMedia(QMediaContent(assetUrl(clips.at(chosen))));
     music_player->setVolume(30);
     trackMayRepeat = true;
@@ -180,10 +179,8 @@ void pet_init::music_about()
     for (const BarButtonRow &row : barButtons) {
         if (sent != this->*(row.button))
             continue;
-        if (row.hidesBar) {
-            for (QWidget *widget : trackBarWidgets())
-                widget->hide();
-        }
+        if (row.hidesBar)
+            setBandVisible(trackBarWidgets(), false);
         if (row.transport)
             showTransport(*row.transport);
         if (row.playerCall) {

@@ -1,11 +1,15 @@
 // Runs the backends' warming on one thread, from main's start to the first media player.
 #include "platform/start_up_warming.h"
 
+#include "platform/sound_server.h"
+
+#include <optional>
 #include <thread>
 
 namespace {
 
 std::thread warmingThread; // joinable from main's start until finished
+std::optional<std::string> soundServerAnswer; // written by the thread, read after the join
 
 } // namespace
 
@@ -16,6 +20,7 @@ StartUpWarming::StartUpWarming()
     warmingThread = std::thread([] {
         warmUpMediaBackend(); // the first player comes before the first text field
         warmUpFonts();
+        soundServerAnswer = ::soundServerProblem();
     });
 }
 
@@ -28,4 +33,12 @@ void StartUpWarming::finish()
 {
     if (warmingThread.joinable())
         warmingThread.join();
+}
+
+std::string StartUpWarming::soundServerProblem()
+{
+    finish();
+    if (!soundServerAnswer)
+        soundServerAnswer = ::soundServerProblem();
+    return *soundServerAnswer;
 }

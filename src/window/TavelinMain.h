@@ -17,6 +17,7 @@ class FramePreparation;
 class FrameStore;
 struct ClipCategoryRow;
 class QAction;
+class QCloseEvent;
 class QHBoxLayout;
 class QIntValidator;
 class QLabel;
@@ -48,7 +49,7 @@ public:
 
     // Her window at its largest, with the alarm panel and the track bar shown, in
     // device-independent pixels, with room to spare for the platforms' fonts: what the scale
-    // factor must fit on the screen.
+    // factor must fit in the work area, so that she fits wherever she stands.
     static constexpr QSize largestSize {760, 800};
 
     // ---- window (src/window/) ----
@@ -158,6 +159,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
+    // A close from the window manager (Alt+F4, a task bar's close) is her 退出: the farewell, and
+    // the event loop's end with it. At the end of the session she closes at once.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void InitMeau();
@@ -194,6 +198,21 @@ private:
     void layOutHotSpots();
     void layOutWindow();
     void setUpContextMenu();
+    // Notes when the application is told to quit by the platform (the session manager's end of
+    // the session), which closes her window first.
+    void watchForSessionEnd();
+    // Her name and icon for the task bar and the window lists: "tavelin", and the launcher's icon
+    // drawn from her idle movie.
+    void nameWindow();
+    bool sessionEnds = false; // the platform asked the application to quit
+
+    // Shows or hides the widgets of a band (the alarm panel above her, the track bar below).
+    // Her image keeps its place on the screen; a window grown for a band is then shifted, just
+    // as far as needed, into the work area of her screen.
+    void setBandVisible(const QList<QWidget *> &bandWidgets, bool visible);
+    // Where a window of this geometry goes to lie inside the work area of her screen, shifted
+    // just enough. One taller than the area keeps its top in it (keepTop) or its bottom.
+    QPoint insideWorkArea(const QRect &window, bool keepTop) const;
 
     // One step of the animation tick: stop a movie, show and start the next, set the state, and
     // restart the timer when restartMsec > 0.
@@ -246,7 +265,7 @@ private:
     // Called by the destructor and at the end of the event loop: every worker still running is
     // shut and waited for, so no alarm thread outlives the window.
     void stopAlarmWorkers();
-    // Shows or hides the seven panel widgets together.
+    // Shows or hides the seven panel widgets together, as one band.
     void setAlarmPanelVisible(bool visible);
     // Replaces a_Brisel_clock by a started worker; the replaced one is deleted once its thread
     // has ended.

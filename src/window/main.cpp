@@ -1,10 +1,13 @@
 #include "media/clip_folder_scan.h"
+#include "platform/end_requests.h"
+#include "platform/pet_per_folder.h"
 #include "platform/platform_plugin.h"
 #include "platform/screen_scale.h"
 #include "platform/start_up_warming.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 
@@ -22,8 +25,22 @@ int main(int argc, char **argv)
         qputenv("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING", "1");
     StartUpWarming warming; // while the application connects to the display
     QApplication app(argc, argv);
+    quitOnEndRequests();
+    // She reads everything from the working directory: one pet per folder.
+    PetPerFolder onePet(QDir::current().canonicalPath());
+    if (onePet.anotherPetRuns()) {
+        std::printf("tavelin: she is already on the desktop for %s; she comes to the front\n",
+                    qPrintable(QDir::toNativeSeparators(onePet.folder())));
+        return 0;
+    }
     try {
         pet_init pet; // shows itself at the end of its construction
+        QObject::connect(&onePet, &PetPerFolder::startedAgain, &pet, [&pet] {
+            petperfolder::beforeComingForward();
+            pet.show();
+            pet.raise();
+            pet.activateWindow();
+        });
         return app.exec();
     } catch (const ClipFolderError &error) {
         std::fprintf(stderr, "tavelin: %s\n", error.what());

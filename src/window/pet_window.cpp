@@ -1,17 +1,40 @@
 #include "window/TavelinMain.h"
 
 #include "platform/asset_paths.h"
+#include "platform/asset_picture.h"
 #include "platform/media_backend.h"
+#include "platform/sound_server.h"
 #include "platform/start_up_warming.h"
 #include "platform/window_move.h"
+#include "support/event_hook.h"
 #include "support/log_categories.h"
+#include "window/icon_drawing.h"
 #include "window/stage.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+// Without a sound server she can play nothing at all; said once, as she starts, and she goes on.
+void warnNoSoundServer()
+{
+    const std::string problem = StartUpWarming::soundServerProblem();
+    if (!problem.empty() && claimNoSoundServerLine())
+        qCWarning(tavelinMedia, "no sound: %s; she goes on silently.", problem.c_str());
+}
+
+} // namespace
 
 pet_init::pet_init()
     : QWidget(nullptr)
@@ -38,6 +61,7 @@ void pet_init::initUI()
     startGreeting();
     StartUpWarming::finish(); // the media backend is loaded before the players use it
     prepareMediaBackend();
+    warnNoSoundServer();
     music_player = new QMediaPlayer(this);
     reportPlayerFailures(music_player);
     createVoicePlayer();
@@ -48,8 +72,31 @@ void pet_init::initUI()
     layOutWindow();
     setUpContextMenu();
     stage->setUpWindowShape();
+    watchForSessionEnd();
+    nameWindow();
     show();
     countGreetingFromFirstExposure();
+}
+
+void pet_init::nameWindow()
+{
+    setWindowTitle(QStringLiteral("tavelin"));
+    // The launcher's drawing, from the first frame of the idle movie of the pack she runs on.
+    const QImage frame = readAssetImage(QStringLiteral("image/main.gif"));
+    if (frame.isNull())
+        return;
+    QIcon icon;
+    for (const int side : iconSizes) {
+        // Window lists show icons far smaller; with a 256-pixel one Qt started threads of its pool
+        // (tst_no_pooled_threads), which would stay for the rest of her run.
+        if (side > 128)
+            break;
+        const QImage drawn = drawIcon(frame, side);
+        if (drawn.isNull())
+            return;
+        icon.addPixmap(QPixmap::fromImage(drawn));
+    }
+    setWindowIcon(icon);
 }
 
 void pet_init::createImageLabel()
@@ -86,6 +133,43 @@ void pet_init::layOutWindow()
     // this keeps the window exactly the size of what is shown.
     mainbox->setSizeConstraint(QLayout::SetFixedSize);
     setLayout(mainbox);
+}
+
+void pet_init::setBandVisible(const QList<QWidget *> &bandWidgets, bool visible)
+{
+    const QPoint imageBefore = giflabel->mapToGlobal(QPoint());
+    const QSize sizeBefore = size();
+    for (QWidget *widget : bandWidgets)
+        widget->setVisible(visible);
+    if (!isVisible())
+        return;
+    // The window takes its new size now rather than at the next layout pass, so it is placed
+    // once, in the same turn of the event loop.
+    layout()->activate();
+    const QPoint imageShift = giflabel->mapToGlobal(QPoint()) - imageBefore;
+    QPoint place = pos() - imageShift;
+    if (size().height() > sizeBefore.height() || size().width() > sizeBefore.width()) {
+        // The band above her pushed her image down in the window; one below did not.
+        const bool grewAbove = imageShift.y() > 0;
+        place = insideWorkArea(QRect(place, size()), grewAbove);
+    }
+    if (place != pos())
+        move(place);
+}
+
+QPoint pet_init::insideWorkArea(const QRect &window, bool keepTop) const
+{
+    const QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen)
+        screen = this->screen();
+    const QRect area = screen->availableGeometry();
+    const int x = std::max(area.left(), std::min(window.left(), area.right() + 1 - window.width()));
+    int y = std::max(area.top(), std::min(window.top(), area.bottom() + 1 - window.height()));
+    // Taller than the work area (a small screen with both bands): the band just opened stays in
+    // it, and the other one goes past the edge.
+    if (window.height() > area.height() && !keepTop)
+        y = area.bottom() + 1 - window.height();
+    return QPoint(x, y);
 }
 
 namespace {
@@ -131,6 +215,30 @@ void pet_init::reportPlayerFailures(QMediaPlayer *mediaPlayer)
                         << mediaPlayer->media().request().url().toString() << "-"
                         << mediaPlayer->errorString();
             });
+}
+
+void pet_init::watchForSessionEnd()
+{
+    // Qt 5 quits by itself only through this event (the X session manager's "die"); the farewell's
+    // own quit does not send it.
+    qApp->installEventFilter(new EventHook(this, [this](QEvent *event) {
+        if (event->type() == QEvent::Quit)
+            sessionEnds = true;
+        return false;
+    }));
+}
+
+void pet_init::closeEvent(QCloseEvent *event)
+{
+    if (sessionEnds) {
+        event->accept();
+        return;
+    }
+    // The window stays until the farewell's tick ends the program; a second close meanwhile
+    // does not put the end off.
+    event->ignore();
+    if (endflag != 1)
+        bye_bee();
 }
 
 namespace {

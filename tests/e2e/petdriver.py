@@ -489,6 +489,83 @@ def asset_folder():
         yield make_test_assets(folder)
 
 
+@contextlib.contextmanager
+def x_screen(size, dpi=96):
+    """An X server (Xvfb) of its own, of the size (width, height) with Xft.dpi set, made the
+    DISPLAY for the block; the test desktop's sound server stays."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                               "%dx%dx24" % tuple(size), "-nolisten", "tcp", "-noreset"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        display = ":" + f.readline().strip()
+    saved = os.environ.get("DISPLAY")
+    os.environ["DISPLAY"] = display
+    try:
+        subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True)
+        yield display
+    finally:
+        if saved is None:
+            del os.environ["DISPLAY"]
+        else:
+            os.environ["DISPLAY"] = saved
+        server.terminate()
+        server.wait()
+
+
+OPENBOX_CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>0</top><bottom>%d</bottom><left>0</left><right>0</right></margins>
+  <desktops><number>1</number></desktops>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
+</openbox_config>
+"""
+
+
+@contextlib.contextmanager
+def window_manager(task_bar=0):
+    """A window manager (openbox) on the DISPLAY for the block, keeping a strip of task_bar
+    pixels at the bottom of the screen out of the work area, as a task bar does, and closing the
+    active window on Alt+F4. Yields the work area as (x, y, width, height) once the window
+    manager publishes it."""
+    with tempfile.TemporaryDirectory(prefix="tavelin-wm-") as folder:
+        config = os.path.join(folder, "rc.xml")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(OPENBOX_CONFIG % task_bar)
+        manager = subprocess.Popen(["openbox", "--config-file", config],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            area = wait_until(work_area, 10)
+            if not area:
+                raise RuntimeError("the window manager published no work area")
+            yield area
+        finally:
+            manager.terminate()
+            manager.wait()
+
+
+@contextlib.contextmanager
+def published_work_area(task_bar):
+    """The work area of the DISPLAY's screen without a strip of task_bar pixels at its bottom,
+    published on the root window as a window manager publishes it, but with no window manager
+    that could keep windows on the screen by itself. Yields it as (x, y, width, height)."""
+    values = xdo("getdisplaygeometry").split()
+    area = (0, 0, int(values[0]), int(values[1]) - task_bar)
+    subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                    ", ".join(map(str, area))], check=True)
+    yield area
+
+
+def work_area():
+    """The work area that the window manager publishes on the root window, or None."""
+    found = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], capture_output=True, text=True)
+    if "=" not in found.stdout:
+        return None
+    return tuple(int(v) for v in found.stdout.split("=", 1)[1].split(",")[:4])
+
+
 WITH_DESKTOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                             "with-desktop.sh")
 

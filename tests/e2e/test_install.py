@@ -128,8 +128,20 @@ class InstalledTree(unittest.TestCase):
         shown = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", page],
                                capture_output=True, text=True, env=dict(os.environ, MANWIDTH="80"))
         self.assertEqual((shown.returncode, shown.stderr), (0, ""))
-        for section in ("SYNOPSIS", "FILES", "QT_LOGGING_RULES", "EXIT STATUS"):
+        for section in ("SYNOPSIS", "FILES", "QT_LOGGING_RULES", "ENDING HER", "EXIT STATUS",
+                        "--autostart", "share/doc/tavelin"):
             self.assertIn(section, shown.stdout)
+
+    def test_the_readme_for_users_beside_the_manual_page(self):
+        with gzip.open(os.path.join(self.prefix, "share/doc/tavelin/README.md.gz"), "rt",
+                       encoding="utf-8") as f:
+            readme = f.read()
+        for part in ("## Starting her at login", "## Her menu", "小猫咪闹钟", "## Troubleshooting",
+                     "## Licence"):
+            self.assertIn(part, readme)
+        # What speaks of a clone of the tree and its screenshot stays there.
+        self.assertNotIn("## Two commands", readme)
+        self.assertNotIn("docs/screenshot.png", readme)
 
 
 class InstallAndUninstallTest(unittest.TestCase):

@@ -6,9 +6,7 @@ spot clicked at its scaled place plays its voice.
 Each screen is an X server of its own (Xvfb) beside the test desktop's; the sound goes to the
 desktop's null sink as always."""
 
-import contextlib
 import os
-import subprocess
 import time
 import unittest
 
@@ -29,31 +27,6 @@ def expected_factor(scaling, screen):
     return max(1.0, int(fit * 100 + 1e-6) / 100.0)
 
 
-@contextlib.contextmanager
-def x_screen(size, dpi):
-    """An Xvfb of the size with Xft.dpi set, made the DISPLAY for the block."""
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                               "%dx%dx24" % size, "-nolisten", "tcp", "-noreset"],
-                              pass_fds=(write,), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as f:
-        display = ":" + f.readline().strip()
-    saved = os.environ.get("DISPLAY")
-    os.environ["DISPLAY"] = display
-    try:
-        subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True)
-        yield display
-    finally:
-        if saved is None:
-            del os.environ["DISPLAY"]
-        else:
-            os.environ["DISPLAY"] = saved
-        server.terminate()
-        server.wait()
-
-
 def on_label(pet, point, factor):
     """A point of the 720x600 label on the screen, with the window drawn at the factor."""
     x, y, width, _ = pet.geometry()
@@ -67,7 +40,7 @@ class ScalingTest(unittest.TestCase):
             for screen in SCREENS:
                 for scaling in SCALINGS:
                     with self.subTest(screen=screen, scaling=scaling), \
-                            x_screen(screen, 96 * scaling // 100), \
+                            pd.x_screen(screen, 96 * scaling // 100), \
                             pd.Pet(assets, env={"DISPLAY": os.environ["DISPLAY"]}) as pet:
                         factor = expected_factor(scaling, screen)
                         x, y, width, height = pet.geometry()
@@ -80,7 +53,7 @@ class ScalingTest(unittest.TestCase):
 
     def test_at_150_percent_on_1920x1080_she_fits_with_both_bands_and_her_hot_spots(self):
         factor = expected_factor(150, (1920, 1080))
-        with pd.asset_folder() as assets, x_screen((1920, 1080), 144), \
+        with pd.asset_folder() as assets, pd.x_screen((1920, 1080), 144), \
                 pd.Pet(assets, env={"DISPLAY": os.environ["DISPLAY"]}) as pet:
             alone = pet.geometry()
             time.sleep(2.5)  # past the greeting

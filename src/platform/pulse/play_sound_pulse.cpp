@@ -1,5 +1,7 @@
 #include "platform/play_sound.h"
 
+#include "platform/sound_server.h"
+
 #include "platform/pulse/wav_file.h"
 #include "platform/regular_file.h"
 #include "support/log_categories.h"
@@ -84,13 +86,13 @@ void narrowFloat64(WavSound &sound)
     sound.encoding = WavSound::Encoding::Float32;
 }
 
-// A sound server that cannot be reached means no alarm will ever be heard: said once on stderr.
-// Other failures to open a stream are the developer's business (tavelin.alarm).
+// A sound server that cannot be reached means no alarm will ever be heard: said once on stderr,
+// unless her start-up already said there is none. Other failures to open a stream are the
+// developer's business (tavelin.alarm).
 void reportNoServer(int error)
 {
-    static std::atomic<bool> warned {false};
     if (error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER) {
-        if (!warned.exchange(true))
+        if (claimNoSoundServerLine())
             qCWarning(tavelinAlarm,
                       "the alarm will be silent: no sound server answers (PulseAudio or PipeWire: "
                       "%s)",

@@ -31,7 +31,8 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import petdriver as pd  # noqa: E402
 from test_alarm import Panel, open_menu_entry  # noqa: E402
-from test_scaling import NATURAL, expected_factor, x_screen  # noqa: E402
+from test_scaling import NATURAL, expected_factor  # noqa: E402
+from petdriver import x_screen  # noqa: E402
 
 ZIP = os.environ.get("TAVELIN_WIN_ZIP", "")
 SETUP = os.environ.get("TAVELIN_WIN_SETUP", "")
