@@ -1,9 +1,10 @@
 """She stays on the screen when a band opens: near the bottom of the work area (a task bar's strip
 is kept out of it) the alarm panel grows her window upward with her image left in place, and the
 track bar then lifts the window just enough to stay inside the work area. Her scale fits her
-window with both bands into the work area where her natural size allows it. On four screens and
-scalings, with the work area published but no window manager that would keep her on the screen
-by itself; and under a window manager in the middle and at the top of the screen.
+window with both bands into the work area, down to 0.75 where her natural size does not fit, with
+every text of both bands whole. On four screens and scalings, with the work area published but no
+window manager that would keep her on the screen by itself; and under a window manager in the
+middle and at the top of the screen.
 TAVELIN_SHOTS=FOLDER keeps a screenshot of each step."""
 
 import os
@@ -17,11 +18,14 @@ SCREENS = (((1366, 768), 100), ((1920, 1080), 100), ((1920, 1080), 150), ((3840,
 NATURAL = (742, 622)  # her window alone at 1x: the 720x600 label and the layout's margins
 LIGHT_BLUE = (173, 216, 230)  # the alarm panel's buttons
 LARGEST = (760, 800)  # her window with both bands, as the program counts it (pet_init::largestSize)
+LOWEST = 0.75  # the factor she goes down to at most, on a screen too small for her at 1
 
 
-def expected_factor(scaling, area):
-    fit = min(scaling / 100.0, area[2] / LARGEST[0], area[3] / LARGEST[1])
-    return max(1.0, int(fit * 100 + 1e-6) / 100.0)
+def expected_factor(scaling, room):
+    """As the program works it out for a work area of `room` (width, height): the factor asked
+    for, lowered until her largest window fits, in hundredths rounded down, and at least 0.75."""
+    fit = min(scaling / 100.0, room[0] / LARGEST[0], room[1] / LARGEST[1])
+    return max(LOWEST, int(fit * 100 + 1e-6) / 100.0)
 
 
 def bottom(geometry):
@@ -101,10 +105,9 @@ def bands_at_the_bottom(test, pet, area, factor, name, task_bar):
     test.assertLessEqual(bottom(both), area[1] + area[3])
     test.assertEqual(both[0], placed[0])
     test.assertLessEqual(both[3], LARGEST[1] * factor + 2)
-    # Where her natural size is too tall for the area with both bands (1366x768 with a task
-    # bar), the band just opened stays on the screen and the other goes past the top.
-    if both[3] <= area[3]:
-        test.assertGreaterEqual(both[1], area[1], both)
+    # Also where her natural size is too tall for the area (1366x768 with a task bar): she is
+    # drawn smaller there, and her window with both bands fits.
+    test.assertGreaterEqual(both[1], area[1], both)
     shot(name + "-2-both-bands", pet, area, task_bar)
 
 
@@ -117,7 +120,7 @@ class ScreenEdgesTest(unittest.TestCase):
                         pd.x_screen(screen, 96 * scaling // 100), \
                         pd.published_work_area(task_bar) as area, \
                         pd.Pet(assets, env={"DISPLAY": os.environ["DISPLAY"]}) as pet:
-                    bands_at_the_bottom(self, pet, area, expected_factor(scaling, area),
+                    bands_at_the_bottom(self, pet, area, expected_factor(scaling, area[2:]),
                                         "%dx%d-%d" % (screen + (scaling,)), task_bar)
 
     def test_under_a_window_manager_the_alarm_panel_leaves_her_image_in_place(self):
