@@ -46,7 +46,8 @@ protected:
                                    * QTransform::fromScale(ratio / applied, ratio / applied));
         // Painted through this painter, the window's repaint finds this effect at work and
         // paints the widgets themselves, each with the painter's scale.
-        window->render(painter, QPoint(), logical,
+        // render() puts the top-left corner of what it paints at the offset it is given.
+        window->render(painter, logical.boundingRect().topLeft(), logical,
                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
         painter->restore();
     }
