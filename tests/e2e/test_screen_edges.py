@@ -53,6 +53,36 @@ def shot(name, pet, area, task_bar):
                   save_as=os.path.join(folder, name + ".png"))
 
 
+def light_blue_runs(shot, y):
+    """The runs of the buttons' light blue along one row of a screenshot, as their lengths."""
+    runs, length = [], 0
+    for x in range(shot.width):
+        if pd.colours_near(shot.pixel(x, y), LIGHT_BLUE, 8):
+            length += 1
+        elif length:
+            runs.append(length)
+            length = 0
+    return runs + ([length] if length else [])
+
+
+def buttons_whole(test, pet, factor, top, height, widths):
+    """Finds, in the strip of her window from `top` down `height` pixels, the first row that
+    crosses as many light blue buttons as `widths` has (runs of at least 20 pixels at 1), and
+    checks their widths: each button is drawn whole at the factor, none cut off by another."""
+    x, y, width, _ = pet.geometry()
+    shot = pd.screenshot((x, y + top, width, height))
+    for row in range(height):
+        runs = [run for run in light_blue_runs(shot, row) if run >= 20 * factor]
+        if len(runs) == len(widths):
+            break
+    else:
+        test.fail("no row crosses %d light blue buttons" % len(widths))
+    print("buttons at factor %.2f: %s, drawn %s wide" % (factor, widths, runs))
+    for run, expected in zip(runs, widths):
+        # The button's width at the factor, less its 3-pixel edges, which are not light blue.
+        test.assertAlmostEqual(run, (expected - 6) * factor, delta=4, msg=(runs, widths, factor))
+
+
 def menu_point(pet, factor, panel_shown):
     """A point on her figure, where a right press opens her menu and a middle press drags."""
     x, _, width, _ = pet.geometry()
@@ -109,6 +139,13 @@ def bands_at_the_bottom(test, pet, area, factor, name, task_bar):
     # drawn smaller there, and her window with both bands fits.
     test.assertGreaterEqual(both[1], area[1], both)
     shot(name + "-2-both-bands", pet, area, task_bar)
+    # Both bands' buttons whole: the alarm panel's start and cancel (150 pixels at 1) above her
+    # image, the track bar's three transport buttons (30) and its hide and exit (40) below it.
+    # Her image lies as far below the window's top as with the panel alone.
+    image_top = label_top(with_panel, factor, True) - with_panel[1]
+    buttons_whole(test, pet, factor, 0, image_top, (150, 150))
+    image_bottom = image_top + round(600 * factor)
+    buttons_whole(test, pet, factor, image_bottom, both[3] - image_bottom, (30, 30, 30, 40, 40))
 
 
 class ScreenEdgesTest(unittest.TestCase):
