@@ -53,11 +53,12 @@ def shot(name, pet, area, task_bar):
                   save_as=os.path.join(folder, name + ".png"))
 
 
-def light_blue_runs(shot, y):
-    """The runs of the buttons' light blue along one row of a screenshot, as their lengths."""
+def painted_runs(shot, y):
+    """The runs of painted pixels along one row of a screenshot (her window's clear pixels show
+    black), as their lengths."""
     runs, length = [], 0
     for x in range(shot.width):
-        if pd.colours_near(shot.pixel(x, y), LIGHT_BLUE, 8):
+        if not pd.colours_near(shot.pixel(x, y), (0, 0, 0), 24):
             length += 1
         elif length:
             runs.append(length)
@@ -66,21 +67,18 @@ def light_blue_runs(shot, y):
 
 
 def buttons_whole(test, pet, factor, top, height, widths):
-    """Finds, in the strip of her window from `top` down `height` pixels, the first row that
-    crosses as many light blue buttons as `widths` has (runs of at least 20 pixels at 1), and
-    checks their widths: each button is drawn whole at the factor, none cut off by another."""
+    """Checks that a row of the strip of her window from `top` down `height` pixels crosses, as
+    its last painted runs, buttons of `widths` (at 1) drawn whole at the factor: none cut off by
+    its scaled rectangle or painted over by another."""
     x, y, width, _ = pet.geometry()
     shot = pd.screenshot((x, y + top, width, height))
-    for row in range(height):
-        runs = [run for run in light_blue_runs(shot, row) if run >= 20 * factor]
-        if len(runs) == len(widths):
-            break
-    else:
-        test.fail("no row crosses %d light blue buttons" % len(widths))
-    print("buttons at factor %.2f: %s, drawn %s wide" % (factor, widths, runs))
-    for run, expected in zip(runs, widths):
-        # The button's width at the factor, less its 3-pixel edges, which are not light blue.
-        test.assertAlmostEqual(run, (expected - 6) * factor, delta=4, msg=(runs, widths, factor))
+    expected = [round(w * factor) for w in widths]
+    rows = [painted_runs(shot, row)[-len(widths):] for row in range(height)]
+    whole = [runs for runs in rows
+             if len(runs) == len(widths) and all(abs(a - b) <= 3 for a, b in zip(runs, expected))]
+    print("buttons at factor %.2f: %s wide expected, %s found" % (
+        factor, expected, whole[0] if whole else sorted(set(map(tuple, rows)))))
+    test.assertTrue(whole, "no row of %d buttons %s wide: %s" % (len(widths), expected, rows))
 
 
 def menu_point(pet, factor, panel_shown):
