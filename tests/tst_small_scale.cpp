@@ -77,13 +77,13 @@ struct Likeness
     double shownWeight = 0, expectedWeight = 0;
 
     // Text edges come out a little apart between painting small and scaling a larger picture down:
-    // up to 26 seen on a 40-pixel button nearly filled by its text, and 7 on a menu entry. A
-    // widget cut off or painted at its unscaled place differs by 89 and more (a menu entry by 15
-    // and more), or moves its ink by pixels.
+    // up to 31 seen on a 40-pixel button nearly filled by its text, 12 on a menu entry, and small
+    // text twice as heavy (under Wine, at 0.75). A widget cut off or painted at its unscaled place
+    // differs by 89 and more (a menu entry by 15 and more), or shows no ink, or moves it by pixels.
     bool close(double mostDifference) const
     {
         return meanDifference <= mostDifference && shownWeight > 0.5 * expectedWeight
-                && shownWeight < 2 * expectedWeight
+                && shownWeight < 3 * expectedWeight
                 && QLineF(shownInk, expectedInk).length() <= 1.5;
     }
 };
@@ -154,7 +154,7 @@ bool everyWidgetAsAtOne(QWidget &window, const QList<QWidget *> &widgets, const 
         // The parts compared, each with what it shows.
         QList<QPair<QRect, QString>> parts;
         auto *menu = qobject_cast<QMenu *>(widget);
-        const double mostDifference = menu ? 12 : 30;
+        const double mostDifference = menu ? 14 : 45;
         if (menu) {
             for (QAction *entry : menu->actions())
                 parts.append({menu->actionGeometry(entry), entry->text()});
