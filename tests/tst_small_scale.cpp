@@ -145,8 +145,13 @@ Likeness likenessToPaintedAtOne(QWidget &window, const QImage &shown, QWidget &w
 bool everyWidgetAsAtOne(QWidget &window, const QList<QWidget *> &widgets, const char *what)
 {
     const qreal ratio = window.windowHandle()->devicePixelRatio();
-    // All of it repainted: the offscreen platform leaves what it has not repainted since the
-    // window grew as it found it.
+    // All of it repainted, over cleared pixels. A backing store without alpha (the offscreen
+    // platform's) is never cleared under a translucent window, so what it held before (memory it
+    // found, text painted again and again over itself) would stay; one with alpha is cleared by
+    // each repaint.
+    auto *pixels = static_cast<QImage *>(window.backingStore()->paintDevice());
+    if (!pixels->hasAlphaChannel())
+        pixels->fill(Qt::black);
     window.repaint();
     const QImage shown = windowPixels(window);
     bool allClose = true;
