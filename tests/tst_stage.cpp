@@ -1,9 +1,9 @@
 // The stage's painting at every scale a desktop asks for: after the partial repaints of a whole
 // loop of each movie of the pack, step by step, the window's pixels are those of a full repaint of
-// each frame, at 100, 125, 135, 150, 175 and 200 %: no pixel cleared and left unpainted (the
-// desktop would show through her) and none of an earlier frame left standing. Qt takes its scale
-// factor once per process, so each factor runs in a process of its own, this program again. The
-// change of a step widened to whole device pixels is checked on its own at fractional ratios.
+// each frame, at 75, 91, 100, 125, 135, 150, 175 and 200 %: no pixel cleared and left unpainted
+// (the desktop would show through her) and none of an earlier frame left standing. Qt takes its
+// scale factor once per process, so each factor runs in a process of its own, this program again.
+// The change of a step widened to whole device pixels is checked on its own at fractional ratios.
 #include "character/frame_store.h"
 #include "character/movie_table.h"
 #include "character/stored_gif_format.h"
@@ -208,7 +208,7 @@ private slots:
 void TestStage::partialRepaintsLookLikeFullRepaints_data()
 {
     QTest::addColumn<QString>("factor");
-    for (const char *factor : {"1", "1.25", "1.35", "1.5", "1.75", "2"})
+    for (const char *factor : {"0.75", "0.91", "1", "1.25", "1.35", "1.5", "1.75", "2"})
         QTest::newRow(factor) << QString::fromLatin1(factor);
 }
 
@@ -233,7 +233,7 @@ void TestStage::changeCoversEveryDevicePixelItTouches_data()
     QTest::addColumn<QRegion>("changed");
     const QRegion lineRuns = QRegion(3, 4, 1, 1) + QRegion(4, 5, 1, 1) + QRegion(5, 6, 6, 1)
             + QRegion(200, 6, 3, 1) + QRegion(7, 300, 1, 40);
-    for (qreal ratio : {1.25, 1.35, 1.5, 1.75}) {
+    for (qreal ratio : {0.75, 0.91, 1.25, 1.35, 1.5, 1.75}) {
         QTest::newRow(qPrintable(QString("single pixels at %1").arg(ratio))) << ratio << lineRuns;
         QTest::newRow(qPrintable(QString("at the bounds' edge at %1").arg(ratio)))
                 << ratio << QRegion(11, 13, 720, 1);

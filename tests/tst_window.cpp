@@ -1,5 +1,6 @@
 // The pet window: its settings and layout at start-up, and dragging it with the mouse.
 #include "pet_fixture.h"
+#include "platform/screen_scale.h"
 #include "window/TavelinMain.h"
 
 #include <QApplication>
@@ -45,6 +46,8 @@ private slots:
     void otherButtonsNeverDrag();
     void releaseEndsTheDrag();
     void bothBandsFitHerLargestSize();
+    void scaleFactorFitsTheWorkArea_data();
+    void scaleFactorFitsTheWorkArea();
     void windowManagerCloseIsTheFarewell();
     void quitFromThePlatformClosesAtOnce();
 
@@ -202,6 +205,30 @@ void WindowTest::bothBandsFitHerLargestSize()
           pet_init::largestSize.width(), pet_init::largestSize.height());
     QVERIFY(pet.width() <= pet_init::largestSize.width());
     QVERIFY(pet.height() <= pet_init::largestSize.height());
+}
+
+void WindowTest::scaleFactorFitsTheWorkArea_data()
+{
+    QTest::addColumn<double>("asked");
+    QTest::addColumn<QSize>("workArea");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("1366x768, a task bar of 40") << 1.0 << QSize(1366, 728) << 0.91;
+    QTest::newRow("1920x1080 at 100 %") << 1.0 << QSize(1920, 1040) << 1.0;
+    QTest::newRow("1920x1080 at 150 %") << 1.5 << QSize(1920, 1020) << 1.27;
+    QTest::newRow("3840x2160 at 200 %") << 2.0 << QSize(3840, 2080) << 2.0;
+    QTest::newRow("1024x600, no lower than 0.75") << 1.0 << QSize(1024, 560) << 0.75;
+    QTest::newRow("72 DPI asks for less: her natural size") << 0.75 << QSize(1920, 1040) << 1.0;
+    QTest::newRow("no work area known") << 1.25 << QSize() << 1.25;
+}
+
+// The factor she is drawn at: the one asked for, lowered until her largest window fits the work
+// area, down to 0.75 and no further.
+void WindowTest::scaleFactorFitsTheWorkArea()
+{
+    QFETCH(double, asked);
+    QFETCH(QSize, workArea);
+    QFETCH(double, factor);
+    QCOMPARE(fittingScaleFactor(asked, workArea, pet_init::largestSize), factor);
 }
 
 // Alt+F4 or a task bar's close reaches her as a close event: she says goodbye and stays until the

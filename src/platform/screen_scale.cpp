@@ -10,14 +10,15 @@
 
 double fittingScaleFactor(double asked, const QSize &available, const QSize &largest)
 {
-    double factor = asked;
+    // A desktop asking for less than 100 % still gets her natural size where it has room for it.
+    double factor = std::max(asked, 1.0);
     if (available.isValid() && !largest.isEmpty()) {
         factor = std::min({factor, double(available.width()) / largest.width(),
                            double(available.height()) / largest.height()});
     }
     // Two decimals, rounded down: what Qt is handed stays readable and still fits.
     factor = std::floor(factor * 100.0 + 1e-6) / 100.0;
-    return std::max(1.0, factor);
+    return std::max(lowestScaleFactor, factor);
 }
 
 void chooseScaleFactor(const QSize &largest)

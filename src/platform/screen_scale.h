@@ -6,8 +6,9 @@
 
 // The scale she is drawn at, chosen before the application object exists: the factor the desktop
 // asks for (125 % is 1.25), exactly and not rounded as Qt 5 would round it (1.5 up to 2, 1.25
-// down to 1), lowered where she would not fit the screen at it, and never below 1, so that at
-// 100 % she keeps her natural size. One factor for the whole window, so the hot spots stay on her.
+// down to 1), lowered where she would not fit the screen at it, as far as she needs and never
+// below 0.75, where her texts would grow too small to read. One factor for the whole window, so
+// the hot spots stay on her.
 
 // What the primary screen asks and offers, in device pixels: the platform's backend reads it
 // before Qt does. Nothing where the platform is not the desktop's own (offscreen, a Wayland
@@ -25,8 +26,10 @@ struct ScreenForScaling
 };
 std::optional<ScreenForScaling> primaryScreenForScaling();
 
-// The factor for a window of `largest` device-independent pixels: the one asked for where it
-// fits the available area, else the largest that fits, and at least 1.
+// The factor for a window of `largest` device-independent pixels: the one asked for (1 where less
+// is asked) where it fits the available area, else the largest that fits, in hundredths rounded
+// down, and at least lowestScaleFactor.
+inline constexpr double lowestScaleFactor = 0.75;
 double fittingScaleFactor(double asked, const QSize &available, const QSize &largest);
 
 // Called before the application object exists, with her window's largest size (both bands

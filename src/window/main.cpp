@@ -5,6 +5,7 @@
 #include "platform/screen_scale.h"
 #include "platform/start_up_warming.h"
 #include "window/TavelinMain.h"
+#include "window/scale_below_one.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
         qputenv("QT_HIGHDPI_DISABLE_2X_IMAGE_LOADING", "1");
     StartUpWarming warming; // while the application connects to the display
     QApplication app(argc, argv);
+    paintWindowsBelowScaleOne(app);
     quitOnEndRequests();
     // She reads everything from the working directory: one pet per folder.
     PetPerFolder onePet(QDir::current().canonicalPath());

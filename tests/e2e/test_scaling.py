@@ -1,6 +1,6 @@
 """Her size on scaled X11 screens: at 100, 125, 150, 175 and 200 % (Xft.dpi 96 to 192) on four
 common screen sizes she is as large as the scaling asks wherever that fits and smaller where it
-does not, never below her natural size, and always inside the screen with both bands shown; a hot
+does not (down to 0.75), and always inside the screen with both bands shown; a hot
 spot clicked at its scaled place plays its voice.
 
 Each screen is an X server of its own (Xvfb) beside the test desktop's; the sound goes to the
@@ -11,20 +11,12 @@ import time
 import unittest
 
 import petdriver as pd
+from test_screen_edges import LARGEST, NATURAL, expected_factor
 
 SCALINGS = (100, 125, 150, 175, 200)
 SCREENS = ((1366, 768), (1920, 1080), (2560, 1440), (3840, 2160))
-NATURAL = (742, 622)  # her window alone at 1x: the 720x600 label and the layout's margins
-LARGEST = (760, 800)  # what the program counts on with both bands shown (pet_init::largestSize)
 LAUGH = (360, 312)  # the laugh hot spot's centre on the 720x600 label
 BESIDE_THE_SPOTS = (175, 100)
-
-
-def expected_factor(scaling, screen):
-    """As the program works it out: the factor asked for, lowered until the largest window fits,
-    in hundredths rounded down, and at least 1."""
-    fit = min(scaling / 100.0, screen[0] / LARGEST[0], screen[1] / LARGEST[1])
-    return max(1.0, int(fit * 100 + 1e-6) / 100.0)
 
 
 def on_label(pet, point, factor):

@@ -1,9 +1,10 @@
 """She stays on the screen when a band opens: near the bottom of the work area (a task bar's strip
 is kept out of it) the alarm panel grows her window upward with her image left in place, and the
 track bar then lifts the window just enough to stay inside the work area. Her scale fits her
-window with both bands into the work area where her natural size allows it. On four screens and
-scalings, with the work area published but no window manager that would keep her on the screen
-by itself; and under a window manager in the middle and at the top of the screen.
+window with both bands into the work area, down to 0.75 where her natural size does not fit, with
+every text of both bands whole. On four screens and scalings, with the work area published but no
+window manager that would keep her on the screen by itself; and under a window manager in the
+middle and at the top of the screen.
 TAVELIN_SHOTS=FOLDER keeps a screenshot of each step."""
 
 import os
@@ -17,11 +18,14 @@ SCREENS = (((1366, 768), 100), ((1920, 1080), 100), ((1920, 1080), 150), ((3840,
 NATURAL = (742, 622)  # her window alone at 1x: the 720x600 label and the layout's margins
 LIGHT_BLUE = (173, 216, 230)  # the alarm panel's buttons
 LARGEST = (760, 800)  # her window with both bands, as the program counts it (pet_init::largestSize)
+LOWEST = 0.75  # the factor she goes down to at most, on a screen too small for her at 1
 
 
-def expected_factor(scaling, area):
-    fit = min(scaling / 100.0, area[2] / LARGEST[0], area[3] / LARGEST[1])
-    return max(1.0, int(fit * 100 + 1e-6) / 100.0)
+def expected_factor(scaling, room):
+    """As the program works it out for a work area of `room` (width, height): the factor asked
+    for, lowered until her largest window fits, in hundredths rounded down, and at least 0.75."""
+    fit = min(scaling / 100.0, room[0] / LARGEST[0], room[1] / LARGEST[1])
+    return max(LOWEST, int(fit * 100 + 1e-6) / 100.0)
 
 
 def bottom(geometry):
@@ -47,6 +51,34 @@ def shot(name, pet, area, task_bar):
     screen_bottom = area[1] + area[3] + task_bar
     pd.screenshot((left, top, min(width + 80, area[2] - left), screen_bottom - top),
                   save_as=os.path.join(folder, name + ".png"))
+
+
+def painted_runs(shot, y):
+    """The runs of painted pixels along one row of a screenshot (her window's clear pixels show
+    black), as their lengths."""
+    runs, length = [], 0
+    for x in range(shot.width):
+        if not pd.colours_near(shot.pixel(x, y), (0, 0, 0), 24):
+            length += 1
+        elif length:
+            runs.append(length)
+            length = 0
+    return runs + ([length] if length else [])
+
+
+def buttons_whole(test, pet, factor, top, height, widths):
+    """Checks that a row of the strip of her window from `top` down `height` pixels crosses, as
+    its last painted runs, buttons of `widths` (at 1) drawn whole at the factor: none cut off by
+    its scaled rectangle or painted over by another."""
+    x, y, width, _ = pet.geometry()
+    shot = pd.screenshot((x, y + top, width, height))
+    expected = [round(w * factor) for w in widths]
+    rows = [painted_runs(shot, row)[-len(widths):] for row in range(height)]
+    whole = [runs for runs in rows
+             if len(runs) == len(widths) and all(abs(a - b) <= 3 for a, b in zip(runs, expected))]
+    print("buttons at factor %.2f: %s wide expected, %s found" % (
+        factor, expected, whole[0] if whole else sorted(set(map(tuple, rows)))))
+    test.assertTrue(whole, "no row of %d buttons %s wide: %s" % (len(widths), expected, rows))
 
 
 def menu_point(pet, factor, panel_shown):
@@ -101,11 +133,17 @@ def bands_at_the_bottom(test, pet, area, factor, name, task_bar):
     test.assertLessEqual(bottom(both), area[1] + area[3])
     test.assertEqual(both[0], placed[0])
     test.assertLessEqual(both[3], LARGEST[1] * factor + 2)
-    # Where her natural size is too tall for the area with both bands (1366x768 with a task
-    # bar), the band just opened stays on the screen and the other goes past the top.
-    if both[3] <= area[3]:
-        test.assertGreaterEqual(both[1], area[1], both)
+    # Also where her natural size is too tall for the area (1366x768 with a task bar): she is
+    # drawn smaller there, and her window with both bands fits.
+    test.assertGreaterEqual(both[1], area[1], both)
     shot(name + "-2-both-bands", pet, area, task_bar)
+    # Both bands' buttons whole: the alarm panel's start and cancel (150 pixels at 1) above her
+    # image, the track bar's three transport buttons (30) and its hide and exit (40) below it.
+    # Her image lies as far below the window's top as with the panel alone.
+    image_top = label_top(with_panel, factor, True) - with_panel[1]
+    buttons_whole(test, pet, factor, 0, image_top, (150, 150))
+    image_bottom = image_top + round(600 * factor)
+    buttons_whole(test, pet, factor, image_bottom, both[3] - image_bottom, (30, 30, 30, 40, 40))
 
 
 class ScreenEdgesTest(unittest.TestCase):
@@ -117,7 +155,7 @@ class ScreenEdgesTest(unittest.TestCase):
                         pd.x_screen(screen, 96 * scaling // 100), \
                         pd.published_work_area(task_bar) as area, \
                         pd.Pet(assets, env={"DISPLAY": os.environ["DISPLAY"]}) as pet:
-                    bands_at_the_bottom(self, pet, area, expected_factor(scaling, area),
+                    bands_at_the_bottom(self, pet, area, expected_factor(scaling, area[2:]),
                                         "%dx%d-%d" % (screen + (scaling,)), task_bar)
 
     def test_under_a_window_manager_the_alarm_panel_leaves_her_image_in_place(self):

@@ -192,9 +192,10 @@ class WinePet(pd.Pet):
         return found.stdout.split()
 
     def main_window(self, windows):
-        # The largest is hers, once it has her size; menus are smaller.
+        # The largest is hers, once it has her size (at the smallest factor, 0.75, on a small
+        # screen); menus are smaller.
         largest = max(windows, key=lambda w: area(pd.window_geometry(w)), default=None)
-        return largest if largest and area(pd.window_geometry(largest)) >= 720 * 600 else None
+        return largest if largest and area(pd.window_geometry(largest)) >= 540 * 450 else None
 
 
 class ShellStartedPet(WinePet):
