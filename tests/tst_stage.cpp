@@ -67,13 +67,15 @@ QImage fullRepaint(const QSize &devicePixels, qreal ratio, const QLabel &label,
 {
     QImage pixels(devicePixels, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::transparent);
-    const QPixmap frame = label.movie()->currentPixmap();
+    // The movie holds a clear frame in place of its own: its store composes it.
+    const QMovie *movie = label.movie();
+    const QImage frame = FrameStore::find(movie->fileName())->frame(movie->currentFrameNumber());
     const QPoint labelAt = label.mapTo(&window, QPoint());
     QPainter painter(&pixels);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setTransform(QTransform::fromTranslate(labelAt.x(), labelAt.y())
                          * QTransform::fromScale(ratio, ratio));
-    painter.drawPixmap(frameRectInLabel(&label, frame.size()).topLeft(), frame);
+    painter.drawImage(frameRectInLabel(&label, frame.size()).topLeft(), frame);
     return pixels;
 }
 

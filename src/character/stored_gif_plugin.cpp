@@ -45,10 +45,26 @@ public:
     // While set, the movie's reads give a 1x1 clear frame and ask the store nothing
     // (releaseStoppedFrame).
     bool releasing = false;
+    // Once set, the movie's reads give a clear frame of the frame's size: its frames are painted
+    // from the store (leaveFramesToStore).
+    bool paintedFromStore = false;
 
 protected:
     qint64 readData(char *, qint64) override { return 0; }
 };
+
+// A clear frame of the given size, shared by every read that gives one: a movie holds it as its
+// frame at no cost.
+QImage clearFrame(const QSize &size)
+{
+    static QImage shared;
+    if (shared.size() != size) {
+        shared = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (!shared.isNull())
+            shared.fill(0);
+    }
+    return shared;
+}
 
 // A GIF read from its frame store. QMovie loops by jumping back to frame 0, which the store can
 // always do, so the file is not opened again at every loop as Qt's own reader needs.
@@ -72,6 +88,15 @@ public:
             image->fill(0);
             current = next++;
             return true;
+        }
+        if (paintedFromStore()) {
+            // Decoded, as the delay after it is asked next, but not composed.
+            const QImage clear = clearFrame(store->frameSize(next));
+            if (!clear.isNull()) {
+                *image = clear;
+                current = next++;
+                return true;
+            }
         }
         const QImage frame = store->frame(next);
         if (frame.isNull())
@@ -109,6 +134,11 @@ private:
         const auto *file = dynamic_cast<const StoredGifFile *>(device());
         return file && file->releasing;
     }
+    bool paintedFromStore() const
+    {
+        const auto *file = dynamic_cast<const StoredGifFile *>(device());
+        return file && file->paintedFromStore;
+    }
     std::shared_ptr<FrameStore> store;
     int next = 0; // the frame the next read gives
     int current = -1; // the frame the latest read gave
@@ -145,6 +175,12 @@ void releaseStoppedFrame(QMovie *movie)
     movie->start();
     movie->stop();
     file->releasing = false;
+}
+
+void leaveFramesToStore(QMovie *movie)
+{
+    if (auto *file = dynamic_cast<StoredGifFile *>(movie->device()))
+        file->paintedFromStore = true;
 }
 
 QImageIOPlugin::Capabilities StoredGifPlugin::capabilities(QIODevice *device,
