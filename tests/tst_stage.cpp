@@ -167,19 +167,24 @@ int checkEveryMovieAtThisFactor()
             std::fprintf(stderr, "%s, shown whole: %s\n", row.file, qPrintable(differing));
             return 1;
         }
-        // A whole loop, back to the first frame, each step painted where it changed.
-        for (int step = 1; step <= movie->frameCount(); ++step) {
-            if (!movie->jumpToNextFrame() && step < movie->frameCount())
-                break;
-            if (!QTest::qWaitFor([&] { return stage.state() == Stage::State::Painted; }, 5000)) {
-                std::fprintf(stderr, "%s: step %d was never painted\n", row.file, step);
-                return 1;
-            }
-            QCoreApplication::processEvents();
-            if (!matches()) {
-                std::fprintf(stderr, "%s, frame %d after frame %d at factor %g: %s\n", row.file,
-                             movie->currentFrameNumber(), step - 1, ratio, qPrintable(differing));
-                return 1;
+        // A whole loop, back to the first frame, each step painted where it changed; then a
+        // loop of two frames at a time, as when a frame comes before the last one was painted.
+        for (const int framesPerPaint : {1, 2}) {
+            for (int step = 1; step <= movie->frameCount(); ++step) {
+                const int before = movie->currentFrameNumber();
+                for (int frame = 0; frame < framesPerPaint; ++frame)
+                    movie->jumpToNextFrame();
+                if (!QTest::qWaitFor([&] { return stage.state() == Stage::State::Painted; },
+                                     5000)) {
+                    std::fprintf(stderr, "%s: step %d was never painted\n", row.file, step);
+                    return 1;
+                }
+                QCoreApplication::processEvents();
+                if (!matches()) {
+                    std::fprintf(stderr, "%s, frame %d after frame %d at factor %g: %s\n", row.file,
+                                 movie->currentFrameNumber(), before, ratio, qPrintable(differing));
+                    return 1;
+                }
             }
         }
     }
