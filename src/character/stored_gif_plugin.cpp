@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QtPlugin>
 
+#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_PLUGIN(StoredGifPlugin)
@@ -54,14 +55,18 @@ protected:
 };
 
 // A clear frame of the given size, shared by every read that gives one: a movie holds it as its
-// frame at no cost.
+// frame at no cost. Its pixels are zeroed pages of their own that nothing writes, so they take no
+// resident memory.
 QImage clearFrame(const QSize &size)
 {
     static QImage shared;
-    if (shared.size() != size) {
-        shared = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        if (!shared.isNull())
-            shared.fill(0);
+    if (shared.size() != size && !size.isEmpty()) {
+        const qsizetype bytes = qsizetype(size.width()) * size.height() * 4;
+        void *pixels = std::calloc(size_t(bytes), 1);
+        shared = pixels
+                ? QImage(static_cast<uchar *>(pixels), size.width(), size.height(),
+                         size.width() * 4, QImage::Format_ARGB32_Premultiplied, std::free, pixels)
+                : QImage();
     }
     return shared;
 }
