@@ -439,8 +439,9 @@ bool Stage::pasteStepIntoBackingStore(const FrameStore &store, const Step &step,
         return false;
     QBackingStore *backingStore = window->backingStore();
     backingStore->beginPaint(repaint);
-    // Each step's rectangle whole, but not over the widgets above the label.
-    for (const QRect &rect : visible)
+    // Within what goes up, and not over the widgets above the label. A pixel there takes the
+    // last step that pastes it, which leaves it as the frame the steps lead to.
+    for (const QRect &rect : repaint &visible)
         store.pasteSteps(*pixels, frameAt, step.from, step.to, rect);
     backingStore->endPaint();
     sendStep(frameAt - label->mapTo(window, QPoint()), repaint);
