@@ -412,8 +412,10 @@ void AnimationTest::labelRepaintsWhatTheFrameChanges()
     // pixel for pixel, clear where the mark has just left. The colours are compared as over
     // black: the offscreen platform's window has no alpha.
     pet.gif1->setPaused(true);
-    const QImage frame
-            = pet.gif1->currentImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The movie holds a clear frame in place of its own while on the label: its store composes it.
+    const QImage frame = FrameStore::find(pet.gif1->fileName())
+                                 ->frame(pet.gif1->currentFrameNumber())
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const auto differingPixels = [&] {
         const QImage shown = shownInLabel();
         QRect differing;

@@ -142,6 +142,13 @@ assetkit::GifOptions optionsOf(const OddKind &kind)
 
 // A frame as compared: ARGB32, with every clear pixel the same clear value (decoders keep the
 // colour under a transparent index).
+// The frame her label shows of a movie: its store's, since a movie on her label holds a clear
+// frame in place of its own.
+QImage shownFrame(const QMovie *movie)
+{
+    return FrameStore::find(movie->fileName())->frame(movie->currentFrameNumber());
+}
+
 QImage normalised(const QImage &image)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
@@ -572,7 +579,7 @@ void OddMoviesTest::shownAsTheFileSays()
         for (int k = 0; k < kind.frames; ++k) {
             holdFrame(movie, k);
             QCOMPARE(movie->currentFrameNumber(), k);
-            const QImage frame = normalised(movie->currentImage());
+            const QImage frame = normalised(shownFrame(movie));
             QVERIFY2(frame == reference.frames[k], qPrintable(QString("frame %1").arg(k)));
 
             // What the label paints: the frame where it is opaque, aligned as the label aligns.
@@ -598,7 +605,7 @@ void OddMoviesTest::shownAsTheFileSays()
 
             // The region that takes the mouse: the painted pixels of the frame inside the label,
             // or where they are too few to hit, the whole label.
-            const QRegion inLabel = paintedPixels(movie->currentImage()).translated(drawn.topLeft())
+            const QRegion inLabel = paintedPixels(shownFrame(movie)).translated(drawn.topLeft())
                     & pet.giflabel->rect();
             QCOMPARE(inLabel, figureRegionInLabel(kind, k, pet.giflabel));
             const bool tooLittle = paintsTooLittleToClick(inLabel);

@@ -67,13 +67,15 @@ QImage fullRepaint(const QSize &devicePixels, qreal ratio, const QLabel &label,
 {
     QImage pixels(devicePixels, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::transparent);
-    const QPixmap frame = label.movie()->currentPixmap();
+    // The movie holds a clear frame in place of its own: its store composes it.
+    const QMovie *movie = label.movie();
+    const QImage frame = FrameStore::find(movie->fileName())->frame(movie->currentFrameNumber());
     const QPoint labelAt = label.mapTo(&window, QPoint());
     QPainter painter(&pixels);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setTransform(QTransform::fromTranslate(labelAt.x(), labelAt.y())
                          * QTransform::fromScale(ratio, ratio));
-    painter.drawPixmap(frameRectInLabel(&label, frame.size()).topLeft(), frame);
+    painter.drawImage(frameRectInLabel(&label, frame.size()).topLeft(), frame);
     return pixels;
 }
 
@@ -165,19 +167,24 @@ int checkEveryMovieAtThisFactor()
             std::fprintf(stderr, "%s, shown whole: %s\n", row.file, qPrintable(differing));
             return 1;
         }
-        // A whole loop, back to the first frame, each step painted where it changed.
-        for (int step = 1; step <= movie->frameCount(); ++step) {
-            if (!movie->jumpToNextFrame() && step < movie->frameCount())
-                break;
-            if (!QTest::qWaitFor([&] { return stage.state() == Stage::State::Painted; }, 5000)) {
-                std::fprintf(stderr, "%s: step %d was never painted\n", row.file, step);
-                return 1;
-            }
-            QCoreApplication::processEvents();
-            if (!matches()) {
-                std::fprintf(stderr, "%s, frame %d after frame %d at factor %g: %s\n", row.file,
-                             movie->currentFrameNumber(), step - 1, ratio, qPrintable(differing));
-                return 1;
+        // A whole loop, back to the first frame, each step painted where it changed; then a
+        // loop of two frames at a time, as when a frame comes before the last one was painted.
+        for (const int framesPerPaint : {1, 2}) {
+            for (int step = 1; step <= movie->frameCount(); ++step) {
+                const int before = movie->currentFrameNumber();
+                for (int frame = 0; frame < framesPerPaint; ++frame)
+                    movie->jumpToNextFrame();
+                if (!QTest::qWaitFor([&] { return stage.state() == Stage::State::Painted; },
+                                     5000)) {
+                    std::fprintf(stderr, "%s: step %d was never painted\n", row.file, step);
+                    return 1;
+                }
+                QCoreApplication::processEvents();
+                if (!matches()) {
+                    std::fprintf(stderr, "%s, frame %d after frame %d at factor %g: %s\n", row.file,
+                                 movie->currentFrameNumber(), before, ratio, qPrintable(differing));
+                    return 1;
+                }
             }
         }
     }

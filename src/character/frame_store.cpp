@@ -450,6 +450,47 @@ void FrameStore::pasteFrame(QImage &canvas, const StoredFrame &frame)
         paste(canvas, frame.changed, frame.whole, frame.changed.topLeft());
 }
 
+QSize FrameStore::frameSize(int n)
+{
+    return decodeUpTo(n) ? frames[n].size : QSize();
+}
+
+bool FrameStore::keepsStepsBetween(int from, int to) const
+{
+    const int steps = stepsBetween(from, to);
+    return steps >= 0 && steps <= longestWalk;
+}
+
+QRegion FrameStore::stepRectangles(int from, int to) const
+{
+    QRegion rectangles;
+    for (int at = from; at != to;) {
+        at = (at + 1) % frames.size();
+        rectangles += stepInto(at)->changed;
+    }
+    return rectangles;
+}
+
+void FrameStore::pasteSteps(QImage &target, const QPoint &frameAt, int from, int to,
+                            const QRect &clip) const
+{
+    const QRect within = clip & target.rect();
+    for (int at = from; at != to;) {
+        at = (at + 1) % frames.size();
+        const StoredFrame &step = *stepInto(at);
+        const QRect placed = step.changed.translated(frameAt);
+        const QRect rect = placed & within;
+        if (rect.isEmpty())
+            continue;
+        // A whole frame gives the same rectangle of itself, a patch its own pixels from (0, 0).
+        const QPoint inFrame = rect.topLeft() - frameAt;
+        if (step.whole.isNull())
+            paste(target, rect, step.pixels, inFrame - step.changed.topLeft());
+        else
+            paste(target, rect, step.whole, inFrame);
+    }
+}
+
 QRegion FrameStore::changedBetween(int from, int to) const
 {
     const int count = frames.size();

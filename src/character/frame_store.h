@@ -67,6 +67,20 @@ public:
     // Frame n as Qt's reader composes it (ARGB32_Premultiplied), or a null image where the file
     // has no readable frame n. Decodes up to n when needed.
     QImage frame(int n);
+    // The size of frame n, decoded up to it when needed; invalid where the file has no readable
+    // frame n. What a movie whose frames are painted from the store shows in their place.
+    QSize frameSize(int n);
+    // Whether frame `to` can be painted over frame `from` from the kept changes of the few steps
+    // between them (forward through the loop), with no whole frame composed.
+    bool keepsStepsBetween(int from, int to) const;
+    // The rectangles those steps paste, in the frame's coordinates.
+    QRegion stepRectangles(int from, int to) const;
+    // Pastes the kept change of each step from `from` to `to` in turn onto `target`, whose pixel
+    // `frameAt` is the frame's top left, within `clip` (the target's coordinates). Where the
+    // target held frame `from` (or `to`) outside stepRectangles, it holds frame `to` within
+    // `clip` after, whatever it held inside them. Only where keepsStepsBetween.
+    void pasteSteps(QImage &target, const QPoint &frameAt, int from, int to,
+                    const QRect &clip) const;
     // The delay Qt's reader gives after frame n.
     int delayAfter(int n) const;
     // The pixels that differ between frames `from` and `to`, going forward through the loop, as

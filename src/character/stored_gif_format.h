@@ -17,3 +17,9 @@ QMovie *newStoredGifMovie(const QString &path, QObject *parent = nullptr);
 // is paused, has not played or does not loop for ever (a movie that plays a set number of times
 // counts its plays across a stop).
 void releaseStoppedFrame(QMovie *movie);
+
+// From its next read on, the movie holds a clear frame of each frame's size in place of the frame:
+// whoever shows it paints its frames from the frame store, which then composes a whole frame only
+// where a frame cannot be reached by pasting the kept changes of the steps to it. The frame's
+// number, size and delay stay the file's. For a movie of this kind only; others are left alone.
+void leaveFramesToStore(QMovie *movie);

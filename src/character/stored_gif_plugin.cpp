@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QtPlugin>
 
+#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_PLUGIN(StoredGifPlugin)
@@ -45,10 +46,30 @@ public:
     // While set, the movie's reads give a 1x1 clear frame and ask the store nothing
     // (releaseStoppedFrame).
     bool releasing = false;
+    // Once set, the movie's reads give a clear frame of the frame's size: its frames are painted
+    // from the store (leaveFramesToStore).
+    bool paintedFromStore = false;
 
 protected:
     qint64 readData(char *, qint64) override { return 0; }
 };
+
+// A clear frame of the given size, shared by every read that gives one: a movie holds it as its
+// frame at no cost. Its pixels are zeroed pages of their own that nothing writes, so they take no
+// resident memory.
+QImage clearFrame(const QSize &size)
+{
+    static QImage shared;
+    if (shared.size() != size && !size.isEmpty()) {
+        const qsizetype bytes = qsizetype(size.width()) * size.height() * 4;
+        void *pixels = std::calloc(size_t(bytes), 1);
+        shared = pixels
+                ? QImage(static_cast<uchar *>(pixels), size.width(), size.height(),
+                         size.width() * 4, QImage::Format_ARGB32_Premultiplied, std::free, pixels)
+                : QImage();
+    }
+    return shared;
+}
 
 // A GIF read from its frame store. QMovie loops by jumping back to frame 0, which the store can
 // always do, so the file is not opened again at every loop as Qt's own reader needs.
@@ -72,6 +93,15 @@ public:
             image->fill(0);
             current = next++;
             return true;
+        }
+        if (paintedFromStore()) {
+            // Decoded, as the delay after it is asked next, but not composed.
+            const QImage clear = clearFrame(store->frameSize(next));
+            if (!clear.isNull()) {
+                *image = clear;
+                current = next++;
+                return true;
+            }
         }
         const QImage frame = store->frame(next);
         if (frame.isNull())
@@ -109,6 +139,11 @@ private:
         const auto *file = dynamic_cast<const StoredGifFile *>(device());
         return file && file->releasing;
     }
+    bool paintedFromStore() const
+    {
+        const auto *file = dynamic_cast<const StoredGifFile *>(device());
+        return file && file->paintedFromStore;
+    }
     std::shared_ptr<FrameStore> store;
     int next = 0; // the frame the next read gives
     int current = -1; // the frame the latest read gave
@@ -145,6 +180,12 @@ void releaseStoppedFrame(QMovie *movie)
     movie->start();
     movie->stop();
     file->releasing = false;
+}
+
+void leaveFramesToStore(QMovie *movie)
+{
+    if (auto *file = dynamic_cast<StoredGifFile *>(movie->device()))
+        file->paintedFromStore = true;
 }
 
 QImageIOPlugin::Capabilities StoredGifPlugin::capabilities(QIODevice *device,

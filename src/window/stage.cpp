@@ -2,7 +2,9 @@
 // after what shows.
 #include "window/stage.h"
 
+#include "character/decoded_frame.h"
 #include "character/frame_store.h"
+#include "character/stored_gif_format.h"
 #include "support/event_hook.h"
 #include "support/log_categories.h"
 #include "window/painted_shape.h"
@@ -186,21 +188,33 @@ QPoint Stage::frameDrawnAt(const QMovie *movie) const
     return movie ? frameRectInLabel(label, movie->frameRect().size()).topLeft() : QPoint();
 }
 
+QImage Stage::frameImage(QMovie *movie) const
+{
+    // A movie with a store holds a clear frame in place of its own: the store composes it.
+    if (!movie)
+        return QImage();
+    const std::shared_ptr<FrameStore> store = stores.value(movie);
+    const QImage composed = store ? store->frame(movie->currentFrameNumber()) : QImage();
+    return composed.isNull() ? movie->currentImage() : composed;
+}
+
 bool Stage::paintLabel(QPaintEvent *event)
 {
+    QMovie *movie = label->movie();
+    const QImage frame = frameImage(movie);
     // Where the window system lets the mouse through clear pixels by itself, a label whose frame
     // paints (almost) nothing paints a fill of alpha 1 under it: invisible, but it takes the
-    // mouse, so she can still be dragged, right-clicked and quit. The label paints its frame over.
+    // mouse, so she can still be dragged, right-clicked and quit. The frame goes over it.
     if (labelFillsToTakeTheMouse) {
         QPainter painter(label);
         painter.fillRect(label->rect(), QColor(0, 0, 0, 1));
-        return false;
+        if (!frame.isNull())
+            painter.drawImage(frameDrawnAt(movie), frame);
+        return true;
     }
     // The window clears what it repaints to clear pixels, and nothing but her frame is painted
     // where the label is, so copying the frame there gives what the label's blending it over
     // would, for a fraction of the work.
-    QMovie *movie = label->movie();
-    const QPixmap frame = movie ? movie->currentPixmap() : QPixmap();
     if (frame.isNull())
         return false;
     QPainter painter(label);
@@ -226,39 +240,46 @@ bool Stage::paintLabel(QPaintEvent *event)
     // by pixel run.
     for (const QRect &rect : event->region()) {
         painter.setClipRect(rect);
-        painter.drawPixmap(frameDrawnAt(movie), frame);
+        painter.drawImage(frameDrawnAt(movie), frame);
     }
     return true;
 }
 
-bool Stage::copyIntoBackingStore(const QPixmap &frame, const QPoint &drawnAt, const QRegion &device)
+QImage *Stage::backingStorePixels()
 {
     QPaintDevice *target = window->backingStore()->paintDevice();
     if (!target || target->devType() != QInternal::Image)
-        return false;
-    // The backing store's own pixels, one per device pixel, painted with the transform Qt's
-    // repaint of the label would give its painter, but clipped in device pixels: each device
-    // pixel then takes the same frame pixel whatever the clip.
+        return nullptr;
+    // The backing store's own pixels, one per device pixel, kept while the backing store keeps
+    // its pixels, so that a painter's engine on them is made once.
     const auto *image = static_cast<const QImage *>(target);
-    // Kept while the backing store keeps its pixels, so that the painter's engine is made once.
     if (backingPixels.constBits() != image->constBits() || backingPixels.size() != image->size()
         || backingPixels.bytesPerLine() != image->bytesPerLine()
         || backingPixels.format() != image->format())
         backingPixels = QImage(const_cast<uchar *>(image->constBits()), image->width(),
                                image->height(), image->bytesPerLine(), image->format());
-    QImage &pixels = backingPixels;
+    return &backingPixels;
+}
+
+bool Stage::copyIntoBackingStore(const QImage &frame, const QPoint &drawnAt, const QRegion &device)
+{
+    QImage *pixels = backingStorePixels();
+    if (!pixels)
+        return false;
+    // Painted with the transform Qt's repaint of the label would give its painter, but clipped in
+    // device pixels: each device pixel then takes the same frame pixel whatever the clip.
     const QPoint labelAt = label->mapTo(window, QPoint());
     const qreal ratio = devicePixelRatio();
     const QTransform labelToDevice = QTransform::fromTranslate(labelAt.x(), labelAt.y())
             * QTransform::fromScale(ratio, ratio);
-    QPainter painter(&pixels);
+    QPainter painter(pixels);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRegion inPixels = device & QRect(QPoint(), pixels.size());
+    const QRegion inPixels = device & QRect(QPoint(), pixels->size());
     for (const QRect &rect : inPixels) {
         painter.resetTransform();
         painter.setClipRect(rect);
         painter.setTransform(labelToDevice);
-        painter.drawPixmap(drawnAt, frame);
+        painter.drawImage(drawnAt, frame);
     }
     return true;
 }
@@ -269,6 +290,9 @@ void Stage::movieShown(QMovie *movie, bool newOnLabel)
     // part changed, so that part alone is painted (showFrame). A movie set again on the label it
     // was on (the idle tick does so every 2 s) still shows its frame.
     QObject::disconnect(movie, SIGNAL(updated(QRect)), label, nullptr);
+    // The stage paints the movie's frames from its store, so the movie need not compose them.
+    if (stores.contains(movie))
+        leaveFramesToStore(movie);
     if (newOnLabel) {
         const QPoint labelAt = label->mapTo(window, QPoint());
         window->update(alignedToWholeDevicePixels(QRegion(label->rect().translated(labelAt)),
@@ -350,7 +374,7 @@ void Stage::paintPendingStep()
     if (canPaintStepAtOnce()) {
         // The shape's uncovered pixels are among the changed ones while the step is known.
         pendingStep = step;
-        const bool painted = paintStepAtOnce(movie, step.changed, drawnAt);
+        const bool painted = paintStepAtOnce(movie, step, drawnAt);
         pendingStep = Step();
         if (painted)
             return;
@@ -370,33 +394,66 @@ void Stage::repaintLeftToQt(const QPoint &drawnAt)
     repaintStep(std::exchange(pendingStep, Step()).changed);
 }
 
-bool Stage::paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt)
+bool Stage::paintStepAtOnce(QMovie *movie, const Step &step, const QPoint &drawnAt)
 {
-    const QPixmap frame = movie->currentPixmap();
-    QBackingStore *store = window->backingStore();
-    if (frame.isNull())
-        return false;
-    QWindow *handle = window->windowHandle();
     const QPoint labelAt = label->mapTo(window, QPoint());
     const qreal ratio = devicePixelRatio();
     const QRegion visible = label->visibleRegion().translated(labelAt);
+    const QRegion changed = step.changed.translated(labelAt) & visible;
+    // At one device pixel per pixel the backing store holds the frame painted last, so the step's
+    // kept changes are pasted over it: no whole frame is composed.
+    const std::shared_ptr<FrameStore> store = stores.value(movie);
+    if (ratio == 1 && store && store->keepsStepsBetween(step.from, step.to))
+        return pasteStepIntoBackingStore(*store, step, changed, labelAt + drawnAt, visible);
+    const QImage frame = frameImage(movie);
+    if (frame.isNull())
+        return false;
     // At a fractional scale a logical pixel's edges fall inside device pixels, and what the
     // window clears and what a painter clipped to the same pixels paints are rounded apart: the
     // change is painted in whole device pixels instead.
-    const DeviceRepaint repaint
-            = deviceRepaint(changed.translated(labelAt) & visible, ratio, visible.boundingRect());
+    const DeviceRepaint repaint = deviceRepaint(changed, ratio, visible.boundingRect());
     if (repaint.logical.isEmpty())
         return true;
-    store->beginPaint(repaint.logical);
+    QBackingStore *backingStore = window->backingStore();
+    backingStore->beginPaint(repaint.logical);
     const bool painted = copyIntoBackingStore(frame, drawnAt, repaint.device);
-    store->endPaint();
+    backingStore->endPaint();
     if (!painted)
         return false;
+    sendStep(drawnAt, repaint.logical);
+    return true;
+}
+
+bool Stage::pasteStepIntoBackingStore(const FrameStore &store, const Step &step,
+                                      const QRegion &changed, const QPoint &frameAt,
+                                      const QRegion &visible)
+{
+    // The window clears what it is to paint; every pixel cleared must be pasted, so the boxes the
+    // change goes up in keep within the rectangles the steps paste.
+    const QRegion repaint = mergedIntoBoxes(changed)
+            & store.stepRectangles(step.from, step.to).translated(frameAt);
+    if (repaint.isEmpty())
+        return true;
+    QImage *pixels = backingStorePixels();
+    if (!pixels || pixels->format() != framepath::canvasFormat)
+        return false;
+    QBackingStore *backingStore = window->backingStore();
+    backingStore->beginPaint(repaint);
+    // Within what goes up, and not over the widgets above the label. A pixel there takes the
+    // last step that pastes it, which leaves it as the frame the steps lead to.
+    for (const QRect &rect : repaint &visible)
+        store.pasteSteps(*pixels, frameAt, step.from, step.to, rect);
+    backingStore->endPaint();
+    sendStep(frameAt - label->mapTo(window, QPoint()), repaint);
+    return true;
+}
+
+void Stage::sendStep(const QPoint &drawnAt, const QRegion &repainted)
+{
     // Where the shape is what shows, it reaches the X server in the same write as the pixels.
     if (current != State::Unshaped)
         updateWindowShapeFor(drawnAt, windowshape::Sending::WithThePaint);
-    store->flush(repaint.logical, handle);
-    return true;
+    window->backingStore()->flush(repainted, window->windowHandle());
 }
 
 void Stage::repaintStep(const QRegion &changed)
@@ -498,7 +555,7 @@ Stage::PlacedFrameShape Stage::placedFrameShape(QMovie *movie, const QPoint &dra
     // a coarse grid of the painted pixels does, at a bounded cost.
     QRegion painted;
     if (movie) {
-        const QImage frame = movie->currentImage();
+        const QImage frame = frameImage(movie);
         const QRegion pixels = exact ? paintedPixels(frame)
                                      : paintedCells(frame, label->rect().translated(-drawnAt));
         painted = pixels.translated(drawnAt) & label->rect();

@@ -56,15 +56,35 @@ public:
 private:
     // ---- painting ----
     bool paintLabel(QPaintEvent *event);
+    // The whole frame the movie shows, composed by its store where it has one.
+    QImage frameImage(QMovie *movie) const;
     // The part of the label that differs between the frame it shows and `frame`, from now on
     // the frame it shows; the step is added to the one pending.
     QRegion changedPartOfStep(QMovie *movie, int frame, const QPoint &drawnAt);
     bool canPaintStepAtOnce() const;
     void paintPendingStep();
-    bool paintStepAtOnce(QMovie *movie, const QRegion &changed, const QPoint &drawnAt);
+    // A step from frame `from` to frame `to` of `movie`, over `changed` (label coordinates).
+    struct Step
+    {
+        QMovie *movie = nullptr;
+        int from = -1;
+        int to = -1;
+        QRegion changed;
+    };
+    bool paintStepAtOnce(QMovie *movie, const Step &step, const QPoint &drawnAt);
+    // Pastes the step's kept changes over the frame painted last in the window's backing store
+    // (frame's top left at `frameAt`, within `visible`, both in the window); false where its
+    // pixels cannot be reached.
+    bool pasteStepIntoBackingStore(const FrameStore &store, const Step &step,
+                                   const QRegion &changed, const QPoint &frameAt,
+                                   const QRegion &visible);
+    // The shape for the step just painted, then the repainted pixels to the screen.
+    void sendStep(const QPoint &drawnAt, const QRegion &repainted);
+    // The window's backing store's pixels, one per device pixel, or none where they are no image.
+    QImage *backingStorePixels();
     // Copies the frame over `device` (device pixels) of the window's backing store; false where
     // its pixels cannot be reached.
-    bool copyIntoBackingStore(const QPixmap &frame, const QPoint &drawnAt, const QRegion &device);
+    bool copyIntoBackingStore(const QImage &frame, const QPoint &drawnAt, const QRegion &device);
     void repaintLeftToQt(const QPoint &drawnAt);
     void repaintStep(const QRegion &changed);
     qreal devicePixelRatio() const;
@@ -102,15 +122,8 @@ private:
     State current = State::Unshaped;
 
     // The frame the label shows (-1 for none yet), and the step whose change is yet to reach the
-    // window: from frame `from` to frame `to` of `movie`, over `changed` (label coordinates).
+    // window.
     int labelShowsFrame = -1;
-    struct Step
-    {
-        QMovie *movie = nullptr;
-        int from = -1;
-        int to = -1;
-        QRegion changed;
-    };
     Step pendingStep;
     QTimer *stepPaintTimer = nullptr;
     // The backing store's pixels, one per device pixel, over its own memory.
