@@ -27,6 +27,15 @@ FramePreparation::FramePreparation(QObject *parent, qint64 budgetBytes, qint64 o
         // The whole frames decoding went through are freed, scattered between those kept.
         returnFreedMemory();
     });
+    // A movie's reading put aside frees its file's bytes and whole frames in the heap's middle,
+    // and the frame its stopped QMovie held goes a moment later: both are given back once the
+    // label has settled, unless turns are under way, which give back what they free at the end.
+    afterReadingPutAside.setSingleShot(true);
+    afterReadingPutAside.setInterval(settleMsec);
+    connect(&afterReadingPutAside, &QTimer::timeout, this, [this] {
+        if (!turn.isActive())
+            returnFreedMemory();
+    });
 }
 
 FramePreparation::~FramePreparation() = default;
@@ -65,8 +74,10 @@ void FramePreparation::keepWithinBudget(const std::shared_ptr<FrameStore> &store
 
 void FramePreparation::finishInTurns(std::shared_ptr<FrameStore> store)
 {
-    if (store && !keptFirst.contains(store.get()))
+    if (store && !keptFirst.contains(store.get())) {
         store->putReadingAside();
+        afterReadingPutAside.start();
+    }
     if (!store || store->isComplete() || !store->isReadable())
         return;
     const bool pendingAlready = std::any_of(pending.begin(), pending.end(), [&](const Task &task) {

@@ -48,7 +48,8 @@ public:
     // so that it neither holds its decoder meanwhile nor decodes again when next shown. A movie
     // whose frames are read again from its file gives back its reading until it is next shown,
     // unless it is kept first: that one comes back after every reaction, and would read its file
-    // from the start each time.
+    // from the start each time. The memory the reading held goes back to the system once the
+    // label has shown another movie for settleMsec.
     void finishInTurns(std::shared_ptr<FrameStore> store);
     // The turns begin once the widget has painted for the first time (or after half a second
     // without), so the first frame on screen does not wait for them.
@@ -59,6 +60,9 @@ public:
     bool takeTurn();
     // Every frame it was to decode is decoded (or given up): it takes no more turns.
     bool isDone() const { return begun && pending.isEmpty(); }
+    // How long after a movie leaves the label what its reading freed is given back: past the
+    // moment its stopped QMovie lets go of its frame, and past a burst of quick reactions.
+    static constexpr int settleMsec = 500;
     // The budget every movie added shares, however it is decoded: in its turns, or as it plays
     // before its turn.
     const KeepBudget &budget() const { return *sharedBudget; }
@@ -74,6 +78,7 @@ private:
     QVector<const FrameStore *> keptFirst;
     void begin();
     QTimer turn;
+    QTimer afterReadingPutAside; // gives back what the reading held, once the label settles
     bool begun = false;
     QObject *paintWatch = nullptr; // sees the widget's first paint
     std::shared_ptr<KeepBudget> sharedBudget;

@@ -201,8 +201,8 @@ private:
     // Notes when the application is told to quit by the platform (the session manager's end of
     // the session), which closes her window first.
     void watchForSessionEnd();
-    // Her name and icon for the task bar and the window lists: "tavelin", and the launcher's icon
-    // drawn from her idle movie.
+    // Her name and icon for the task bar and the window lists: "tavelin", and, after her first
+    // paint, the launcher's icon drawn from her idle movie's first frame.
     void nameWindow();
     bool sessionEnds = false; // the platform asked the application to quit
 

@@ -1,7 +1,7 @@
 #include "window/TavelinMain.h"
 
+#include "character/frame_store.h"
 #include "platform/asset_paths.h"
-#include "platform/asset_picture.h"
 #include "platform/media_backend.h"
 #include "platform/sound_server.h"
 #include "platform/start_up_warming.h"
@@ -20,9 +20,11 @@
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -32,6 +34,43 @@ void warnNoSoundServer()
     const std::string problem = StartUpWarming::soundServerProblem();
     if (!problem.empty() && claimNoSoundServerLine())
         qCWarning(tavelinMedia, "no sound: %s; she goes on silently.", problem.c_str());
+}
+
+// Runs `then` from the event loop, once, after the widget has painted for the first time.
+void afterFirstPaintOf(QWidget *widget, QObject *context, std::function<void()> then)
+{
+    auto *waits = new QObject(context); // until `then` has run
+    widget->installEventFilter(new EventHook(
+            waits, [waits, then = std::move(then), seen = false](QEvent *event) mutable {
+                if (seen || event->type() != QEvent::Paint)
+                    return false;
+                seen = true;
+                QTimer::singleShot(0, waits, [waits, then] {
+                    then();
+                    waits->deleteLater(); // and the hook with it
+                });
+                return false;
+            }));
+}
+
+// The launcher's drawing at the sizes window lists show, from the first frame of her idle movie;
+// a null icon when the frame paints nothing.
+QIcon windowIconOf(const QImage &frame)
+{
+    QIcon icon;
+    if (frame.isNull())
+        return icon;
+    for (const int side : iconSizes) {
+        // Window lists show icons far smaller; with a 256-pixel one Qt started threads of its pool
+        // (tst_no_pooled_threads), which would stay for the rest of her run.
+        if (side > 128)
+            break;
+        const QImage drawn = drawIcon(frame, side);
+        if (drawn.isNull())
+            return QIcon();
+        icon.addPixmap(QPixmap::fromImage(drawn));
+    }
+    return icon;
 }
 
 } // namespace
@@ -81,22 +120,14 @@ void pet_init::initUI()
 void pet_init::nameWindow()
 {
     setWindowTitle(QStringLiteral("tavelin"));
-    // The launcher's drawing, from the first frame of the idle movie of the pack she runs on.
-    const QImage frame = readAssetImage(QStringLiteral("image/main.gif"));
-    if (frame.isNull())
-        return;
-    QIcon icon;
-    for (const int side : iconSizes) {
-        // Window lists show icons far smaller; with a 256-pixel one Qt started threads of its pool
-        // (tst_no_pooled_threads), which would stay for the rest of her run.
-        if (side > 128)
-            break;
-        const QImage drawn = drawIcon(frame, side);
-        if (drawn.isNull())
-            return;
-        icon.addPixmap(QPixmap::fromImage(drawn));
-    }
-    setWindowIcon(icon);
+    // The icon is drawn once her first frame is on screen, which it would otherwise hold up: from
+    // the first frame of the idle movie, as the frame store already has it.
+    afterFirstPaintOf(giflabel, this, [this] {
+        const std::shared_ptr<FrameStore> idle = frameStores.value(gif1);
+        const QIcon icon = idle ? windowIconOf(idle->frame(0)) : QIcon();
+        if (!icon.isNull())
+            setWindowIcon(icon);
+    });
 }
 
 void pet_init::createImageLabel()

@@ -1,6 +1,7 @@
 """She says plainly what is missing, and names herself to the desktop: with no sound server she
 says so in one line of her own, once, and goes on silently to her goodbye; her window carries her
-name and the launcher's icon (_NET_WM_ICON, the same pixels as the installed icons)."""
+name and, once her first frame is painted, the launcher's icon (_NET_WM_ICON, the same pixels as
+the installed icons)."""
 
 import os
 import subprocess
@@ -54,6 +55,9 @@ class SaysWhatIsMissingTest(unittest.TestCase):
     def test_her_window_carries_her_name_and_the_launchers_icon(self):
         with pd.Pet(DEMO_PACK) as pet:
             self.assertEqual(window_property(pet.window, "_NET_WM_NAME", "8u"), '"tavelin"')
+            # The icon is drawn after her first paint, a moment after the window maps.
+            self.assertTrue(pd.wait_until(
+                lambda: window_property(pet.window, "_NET_WM_ICON", "32c") is not None, 10))
             icons = window_icons(pet.window)
             self.assertIn((16, 16), icons)
             self.assertIn((128, 128), icons)
