@@ -33,4 +33,13 @@ void forgetCanvasesOf(const void *owner, int fromFrame)
         it = it->owner == owner && it->frame >= fromFrame ? pool.erase(it) : it + 1;
 }
 
+bool releaseFreeCanvases()
+{
+    auto &pool = canvases();
+    const auto before = pool.size();
+    for (auto it = pool.begin(); it != pool.end();)
+        it = it->isFree() ? pool.erase(it) : it + 1;
+    return pool.size() != before;
+}
+
 } // namespace framepath

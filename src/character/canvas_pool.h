@@ -24,5 +24,8 @@ std::vector<Canvas> &canvases();
 void trimCanvases(const QImage &inUse);
 // Gives up the canvases of a store that hold its frames from `fromFrame` on.
 void forgetCanvasesOf(const void *owner, int fromFrame);
+// Gives up every free canvas, for a while in which no frame is composed: steps pasted into the
+// window need none. True where one was given up.
+bool releaseFreeCanvases();
 
 } // namespace framepath

@@ -3,8 +3,10 @@
 #include "window/stage.h"
 
 #include "character/decoded_frame.h"
+#include "character/canvas_pool.h"
 #include "character/frame_store.h"
 #include "character/stored_gif_format.h"
+#include "platform/free_memory.h"
 #include "support/event_hook.h"
 #include "support/log_categories.h"
 #include "window/painted_shape.h"
@@ -193,6 +195,7 @@ QImage Stage::frameImage(QMovie *movie) const
     // A movie with a store holds a clear frame in place of its own: the store composes it.
     if (!movie)
         return QImage();
+    stepsPastedSinceComposing = 0;
     const std::shared_ptr<FrameStore> store = stores.value(movie);
     const QImage composed = store ? store->frame(movie->currentFrameNumber()) : QImage();
     return composed.isNull() ? movie->currentImage() : composed;
@@ -445,6 +448,9 @@ bool Stage::pasteStepIntoBackingStore(const FrameStore &store, const Step &step,
         store.pasteSteps(*pixels, frameAt, step.from, step.to, rect);
     backingStore->endPaint();
     sendStep(frameAt - label->mapTo(window, QPoint()), repaint);
+    if (++stepsPastedSinceComposing == stepsBeforeCanvasesGoBack
+        && framepath::releaseFreeCanvases())
+        returnFreedMemory();
     return true;
 }
 

@@ -128,6 +128,11 @@ private:
     QTimer *stepPaintTimer = nullptr;
     // The backing store's pixels, one per device pixel, over its own memory.
     QImage backingPixels;
+    // Steps pasted since a whole frame was last composed. Once her movie has gone round and each
+    // frame's shape is made, steps need no canvas: after this many the free canvases are given
+    // back, until a frame is composed again (an expose, another movie).
+    mutable int stepsPastedSinceComposing = 0;
+    static constexpr int stepsBeforeCanvasesGoBack = 30;
 
     // The shape in force: its kind, the region, the frame it is the shape of (none after a change
     // of placement or of kind), and, where the window system shapes the window itself, whether
