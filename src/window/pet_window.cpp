@@ -32,7 +32,10 @@ namespace {
 void warnNoSoundServer()
 {
     const std::string problem = StartUpWarming::soundServerProblem();
-    if (!problem.empty() && claimNoSoundServerLine())
+    if (problem.empty())
+        return;
+    leaveServerComplaintsUnsaid();
+    if (claimNoSoundServerLine())
         qCWarning(tavelinMedia, "no sound: %s; she goes on silently.", problem.c_str());
 }
 

@@ -51,6 +51,8 @@ class SaysWhatIsMissingTest(unittest.TestCase):
             self.assertEqual(len(ours), 1, pet.stderr())
             self.assertIn("no sound server answers", ours[0])
             self.assertIn("she goes on silently", ours[0])
+            # Nor does the media backend repeat it for each clip she tries.
+            self.assertNotIn("Failed to connect", pet.stderr())
 
     def test_her_window_carries_her_name_and_the_launchers_icon(self):
         with pd.Pet(DEMO_PACK) as pet:

@@ -2,8 +2,12 @@
 #include "platform/start_up_warming.h"
 
 #include <QStringList>
+#include <QtGlobal>
 
 #include <gst/gst.h>
+
+#include <cstdio>
+#include <utility>
 
 // Qt's GStreamer service builds a playbin pipeline that decodes MP3 and plays into the sound
 // server. When an element it needs is not installed, Qt only prints GStreamer's complaint and
@@ -50,4 +54,30 @@ void warmUpMediaBackend()
         if (GstElement *element = gst_element_factory_make(name, nullptr))
             gst_object_unref(element);
     }
+}
+
+namespace {
+
+QtMessageHandler handlerBeforeHushing = nullptr;
+
+// Qt's GStreamer player passes on the pulse sink's error as a warning, once per clip played:
+// Warning: "Failed to connect: Connection refused".
+void dropServerComplaints(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("Warning: \"Failed to connect: ")))
+        return;
+    if (handlerBeforeHushing)
+        handlerBeforeHushing(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+} // namespace
+
+void leaveServerComplaintsUnsaid()
+{
+    static bool hushed = false;
+    if (std::exchange(hushed, true))
+        return;
+    handlerBeforeHushing = qInstallMessageHandler(dropServerComplaints);
 }

@@ -35,3 +35,6 @@ void prepareMediaBackend()
 // Nothing is warmed: DirectShow's libraries are loaded as each player builds its first graph, and
 // building one beforehand would need COM on the warming thread for what the system loads fast.
 void warmUpMediaBackend() { }
+
+// Windows has no sound server whose absence its player would complain of.
+void leaveServerComplaintsUnsaid() { }
