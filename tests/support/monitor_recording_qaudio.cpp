@@ -2,8 +2,9 @@
 
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QtTest>
 
 namespace testsupport {
 
@@ -86,8 +87,13 @@ void MonitorRecording::Backend::stop()
 {
     if (!m_state->input)
         return;
-    // What the device holds is delivered through the event loop before the stop.
-    QCoreApplication::processEvents();
+    // The block being filled holds the last moments before the stop, and Qt drops a block that
+    // is not full when it stops: wait until that block has come (within a second).
+    const qint64 before = m_state->file.size();
+    QElapsedTimer waited;
+    waited.start();
+    while (m_state->file.size() == before && waited.elapsed() < 1000)
+        QTest::qWait(20);
     m_state->input->stop();
     m_state->input.reset();
     m_state->file.close();
