@@ -53,8 +53,9 @@ double toneLevel(const QVector<double> &samples, double hz, int first, int count
 struct Heard
 {
     int spans = 0; // separate stretches in which the tone sounds
-    double seconds = 0; // their total length
-    double firstStart = -1; // where the first begins, in seconds of the recording
+    double seconds = 0; // the length of the windows in which it sounds
+    double firstStart = -1; // where the first stretch begins, in seconds of the recording
+    double lastEnd = -1; // where the last one ends
     int dropOuts = 0; // short gaps bridged inside a stretch
 };
 
@@ -80,11 +81,66 @@ Heard listen(const QVector<double> &samples, double hz)
             if (heard.firstStart < 0)
                 heard.firstStart = double(first) / recordRate;
         }
-        // A drop-out delays the rest of the sound, so only the windows that sound count.
         heard.seconds += double(window) / recordRate;
+        heard.lastEnd = double(first + window) / recordRate;
         lastSounding = index;
     }
     return heard;
+}
+
+QString describe(const Heard &heard)
+{
+    return QString("%1 stretches, from %2 s to %3 s, sounding for %4 s with %5 drop-outs")
+            .arg(heard.spans)
+            .arg(heard.firstStart, 0, 'f', 2)
+            .arg(heard.lastEnd, 0, 'f', 2)
+            .arg(heard.seconds, 0, 'f', 2)
+            .arg(heard.dropOuts);
+}
+
+// The null sink's silence is exact zeros; anything above this is a sound.
+constexpr double quietLevel = 1.0 / 1024;
+
+double loudest(const QVector<double> &samples, int first, int last)
+{
+    double level = 0;
+    for (int i = std::max(first, 0); i < last && i < samples.size(); ++i)
+        level = std::max(level, std::abs(samples[i]));
+    return level;
+}
+
+// Waits until the monitor's last 0.3 s are silent: what an earlier case rang has come out, however
+// late Wine put it out under load (a case once heard the sound of the one before). Returns the
+// sample where that quiet begins, or -1 if it never came.
+int waitForQuiet(const MonitorRecording &recording)
+{
+    constexpr int quiet = int(0.3 * recordRate);
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const QVector<double> samples = recording.samplesSoFar();
+        if (samples.size() >= quiet
+            && loudest(samples, samples.size() - quiet, samples.size()) < quietLevel)
+            return samples.size() - quiet;
+        QTest::qWait(50);
+    } while (waited.elapsed() < 10000);
+    return -1;
+}
+
+// Records until the tone has sounded and then been silent for 1.5 s, the time a second ring
+// would have had to begin, or until 10 s have passed without that.
+Heard recordTone(MonitorRecording &recording, double hz)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QTest::qWait(100);
+        const QVector<double> samples = recording.samplesSoFar();
+        const Heard heard = listen(samples, hz);
+        if ((heard.spans > 0 && double(samples.size()) / recordRate - heard.lastEnd > 1.5)
+            || waited.elapsed() > 10000)
+            return heard;
+    }
 }
 
 } // namespace
@@ -133,18 +189,21 @@ QString PlaySoundTest::writeFile(const QString &name, const QByteArray &bytes)
     return file.fileName();
 }
 
+// The rung tones' length.
+constexpr double toneSeconds = 0.6;
+
 void PlaySoundTest::ringIsHeardOnceAndReturnsAtOnce_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<double>("hz");
-    const double seconds = 0.6;
-    QTest::newRow("PCM 16-bit mono") << toneWav(pcm(16), 660, seconds) << 660.0;
+    QTest::newRow("PCM 16-bit mono") << toneWav(pcm(16), 660, toneSeconds) << 660.0;
     QTest::newRow("extensible PCM 16-bit stereo")
-            << toneWav(extensible(1, 16, 2), 880, seconds) << 880.0;
-    QTest::newRow("PCM 8-bit at 22.05 kHz") << toneWav(pcm(8, 1, 22050), 1000, seconds) << 1000.0;
-    QTest::newRow("PCM 24-bit stereo") << toneWav(pcm(24, 2), 1200, seconds) << 1200.0;
-    QTest::newRow("extensible float") << toneWav(extensible(3, 32, 2), 1400, seconds) << 1400.0;
-    QTest::newRow("float 64-bit") << toneWav(floating(64), 1600, seconds) << 1600.0;
+            << toneWav(extensible(1, 16, 2), 880, toneSeconds) << 880.0;
+    QTest::newRow("PCM 8-bit at 22.05 kHz")
+            << toneWav(pcm(8, 1, 22050), 1000, toneSeconds) << 1000.0;
+    QTest::newRow("PCM 24-bit stereo") << toneWav(pcm(24, 2), 1200, toneSeconds) << 1200.0;
+    QTest::newRow("extensible float") << toneWav(extensible(3, 32, 2), 1400, toneSeconds) << 1400.0;
+    QTest::newRow("float 64-bit") << toneWav(floating(64), 1600, toneSeconds) << 1600.0;
 }
 
 void PlaySoundTest::ringIsHeardOnceAndReturnsAtOnce()
@@ -161,23 +220,24 @@ void PlaySoundTest::ringIsHeardOnceAndReturnsAtOnce()
 
     MonitorRecording recording;
     QVERIFY2(recording.start(), qPrintable(recording.error()));
+    QVERIFY(waitForQuiet(recording) >= 0);
     QElapsedTimer call;
     call.start();
     QVERIFY(sound::PlaySound(QFile::encodeName(path).constData(), sound::SND_ASYNC));
     const qint64 callMsec = call.elapsed();
-    // Long enough for the whole tone however late Wine's sound thread starts it under load: a
-    // recording of 1.3 s once held only 0.44 s of it, in one piece.
-    recording.record(3000);
-    const Heard heard = listen(recording.stop(), hz);
+    const Heard heard = recordTone(recording, hz);
+    qInfo("%s", qPrintable(describe(heard)));
 
     // The call came back while the 0.6 s tone had hardly begun.
     QVERIFY2(callMsec < 300, qPrintable(QString("the call took %1 ms").arg(callMsec)));
-    QCOMPARE(heard.spans, 1);
-    // Either edge of a drop-out may add a window that sounds in part.
-    QVERIFY2(heard.seconds > 0.5 && heard.seconds < 0.7 + 0.04 * heard.dropOuts,
-             qPrintable(QString("heard for %1 s with %2 drop-outs")
-                                .arg(heard.seconds)
-                                .arg(heard.dropOuts)));
+    QVERIFY2(heard.spans == 1, qPrintable(describe(heard)));
+    // Rung once for its whole length: from its first sound to its last as long as the tone, give
+    // or take the windows at its edges. Under load Wine's stream drops out now and then and loses
+    // what it missed, so only most of the tone need sound.
+    const double length = heard.lastEnd - heard.firstStart;
+    QVERIFY2(length > toneSeconds - 0.1 && length < toneSeconds + 0.1
+                     && heard.seconds > toneSeconds / 2,
+             qPrintable(describe(heard)));
 }
 
 void PlaySoundTest::purgeSilencesAtOnce()
@@ -213,20 +273,19 @@ void PlaySoundTest::aNewRingReplacesTheSoundPlaying()
     const QString second = writeFile("second.wav", toneWav(pcm(16), 1300, 0.4));
     MonitorRecording recording;
     QVERIFY2(recording.start(), qPrintable(recording.error()));
+    QVERIFY(waitForQuiet(recording) >= 0);
     sound::PlaySound(QFile::encodeName(first).constData(), sound::SND_ASYNC);
-    recording.record(400);
+    QTRY_VERIFY_WITH_TIMEOUT(listen(recording.samplesSoFar(), 600).seconds >= 0.2, 10000);
     sound::PlaySound(QFile::encodeName(second).constData(), sound::SND_ASYNC);
-    recording.record(1200);
-    const QVector<double> samples = recording.stop();
+    const Heard secondHeard = recordTone(recording, 1300);
+    const Heard firstHeard = listen(recording.stop(), 600);
 
-    const Heard firstHeard = listen(samples, 600);
-    const Heard secondHeard = listen(samples, 1300);
-    QCOMPARE(secondHeard.spans, 1);
-    QVERIFY2(secondHeard.seconds > 0.3, qPrintable(QString::number(secondHeard.seconds)));
+    QVERIFY2(secondHeard.spans == 1 && secondHeard.seconds > 0.3,
+             qPrintable(describe(secondHeard)));
     // The first tone stops as the second begins: one sound at a time.
-    QCOMPARE(firstHeard.spans, 1);
-    QVERIFY2(firstHeard.seconds < 0.6, qPrintable(QString::number(firstHeard.seconds)));
-    QVERIFY(firstHeard.firstStart < secondHeard.firstStart);
+    QVERIFY2(firstHeard.spans == 1 && firstHeard.firstStart < secondHeard.firstStart
+                     && firstHeard.lastEnd < secondHeard.firstStart + 0.1,
+             qPrintable(describe(firstHeard) + " / " + describe(secondHeard)));
 }
 
 // The alarm's "music/wendro.wav" is the working folder's, even where the program's own folder
@@ -255,11 +314,11 @@ void PlaySoundTest::relativePathIsTheWorkingFolders()
 
     MonitorRecording recording;
     QVERIFY2(recording.start(), qPrintable(recording.error()));
+    QVERIFY(waitForQuiet(recording) >= 0);
     QVERIFY(sound::PlaySound("music/wendro.wav", sound::SND_ASYNC));
-    recording.record(3000);
-    const QVector<double> samples = recording.stop();
-    QCOMPARE(listen(samples, 520).spans, 1);
-    QCOMPARE(listen(samples, 1500).spans, 0);
+    const Heard heard = recordTone(recording, 520);
+    QVERIFY2(heard.spans == 1, qPrintable(describe(heard)));
+    QCOMPARE(listen(recording.stop(), 1500).spans, 0);
 }
 
 void PlaySoundTest::missingOrUnreadableFileIsSilent_data()
@@ -299,6 +358,8 @@ void PlaySoundTest::missingOrUnreadableFileIsSilent()
     const QString good = writeFile("good.wav", toneWav(pcm(16), 950, 0.3));
     MonitorRecording recording;
     QVERIFY2(recording.start(), qPrintable(recording.error()));
+    const int quietFrom = waitForQuiet(recording);
+    QVERIFY(quietFrom >= 0);
     QElapsedTimer call;
     call.start();
     QVERIFY(sound::PlaySound(QFile::encodeName(path).constData(), sound::SND_ASYNC));
@@ -306,15 +367,18 @@ void PlaySoundTest::missingOrUnreadableFileIsSilent()
     recording.record(600);
     // The layer is still there for the next sound: nothing it was given holds its thread.
     sound::PlaySound(QFile::encodeName(good).constData(), sound::SND_ASYNC);
-    recording.record(800);
+    const Heard heard = recordTone(recording, 950);
     const QVector<double> samples = recording.stop();
 
-    double loudest = 0;
-    const int before = int(0.55 * recordRate);
-    for (int i = 0; i < before && i < samples.size(); ++i)
-        loudest = std::max(loudest, std::abs(samples[i]));
-    QCOMPARE(loudest, 0.0);
-    QCOMPARE(listen(samples, 950).spans, 1);
+    // The good file's tone, and it alone.
+    QVERIFY2(heard.spans == 1 && heard.lastEnd - heard.firstStart < 0.4,
+             qPrintable(describe(heard)));
+    // Nothing sounded from the quiet before the first call until the good file's tone.
+    const double level = loudest(samples, quietFrom, int(heard.firstStart * recordRate));
+    QVERIFY2(level < quietLevel,
+             qPrintable(QString("a level of %1 before the tone at %2 s")
+                                .arg(level)
+                                .arg(heard.firstStart)));
 }
 
 // A sound server that takes the connection and never answers holds the sound's thread; the

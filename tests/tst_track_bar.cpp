@@ -106,11 +106,16 @@ private:
 constexpr int repeatMsec = 5000;
 
 // Counts the messages Qt or its media backend prints while it lives, and passes them on; the
-// offscreen platform's notes on what it cannot do do not count.
+// offscreen platform's notes on what it cannot do do not count. Each count starts from nothing.
 class MessageCount
 {
 public:
-    MessageCount() { s_previous = qInstallMessageHandler(&MessageCount::handle); }
+    MessageCount()
+    {
+        s_count = 0;
+        s_last.clear();
+        s_previous = qInstallMessageHandler(&MessageCount::handle);
+    }
     ~MessageCount() { qInstallMessageHandler(s_previous); }
     int count() const { return s_count; }
     QString last() const { return s_last; }

@@ -198,8 +198,12 @@ void TrackSoundTest::silentAfterTheEnd()
     QFETCH(QString, button);
     pet_init &pet = m_fixture.pet();
     m_fixture.chooseTrack("chaos");
+    // Pressed in the moment between the track's end and the poll that would repeat it: the poll
+    // waits, since a stalled test thread could miss that moment.
+    pet.timer2->stop();
     QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
-    QTest::mouseClick(m_fixture.barButton(button), Qt::LeftButton); // before the poll comes
+    QTest::mouseClick(m_fixture.barButton(button), Qt::LeftButton);
+    pet.timer2->start(1000);
     // A restart by a poll lasts the whole track, so it is still heard after this wait.
     QTest::qWait(soundStillQueuedAtTheEndMsec());
     Recording recording;
@@ -221,19 +225,32 @@ void TrackSoundTest::voiceClipSoundsOverATrack()
     const double voice = testassets::toneHz("laugh");
     Recording recording;
     QVERIFY2(recording.start(), qPrintable(recording.error()));
+    QSignalSpy trackStatuses(pet.music_player, &QMediaPlayer::mediaStatusChanged);
     m_fixture.chooseTrack("bgm");
     QTRY_VERIFY(pet.music_player->position() > 300);
     const double clickedAt = recording.secondsSoFar();
     pet.laugh_button->click();
     QTRY_COMPARE(pet.player->mediaStatus(), QMediaPlayer::EndOfMedia);
-    QTRY_VERIFY_WITH_TIMEOUT(pet.music_player->mediaStatus() == QMediaPlayer::EndOfMedia, 15000);
+    // The track's end, from the spy: the status lasts only until the next poll repeats it.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+            std::any_of(trackStatuses.begin(), trackStatuses.end(),
+                        [](const QList<QVariant> &args) {
+                            return args.at(0).value<QMediaPlayer::MediaStatus>()
+                                    == QMediaPlayer::EndOfMedia;
+                        }),
+            qPrintable(testsupport::playerReport(*pet.music_player, trackStatuses)), 15000);
     recording.stop();
 
     // The clip is what sounds from the click on: the click of a stream starting, as Wine's does
-    // under load, can sound at any tone for a window, and it comes before.
+    // under load, can sound at any tone for a window. It comes before the clip, or it is as short
+    // as a click (under Wine the recording arrives a fifth of a second at a time, so the click's
+    // place in it may be read as much too early).
     auto voiceHeard = recording.spans(voice);
     voiceHeard.erase(std::remove_if(voiceHeard.begin(), voiceHeard.end(),
-                                    [&](const auto &span) { return span.second <= clickedAt; }),
+                                    [&](const auto &span) {
+                                        return span.second <= clickedAt
+                                                || span.second - span.first < 0.15;
+                                    }),
                      voiceHeard.end());
     const auto trackHeard = recording.spans(track);
     QVERIFY2(voiceHeard.size() == 1, qPrintable(describe(voiceHeard)));

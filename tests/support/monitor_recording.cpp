@@ -47,17 +47,34 @@ double MonitorRecording::secondsSoFar() const
     return double(QFileInfo(m_file.fileName()).size()) / (4.0 * sampleRate);
 }
 
+namespace {
+
+QVector<double> leftChannel(const QString &path)
+{
+    QFile raw(path);
+    raw.open(QIODevice::ReadOnly);
+    const QByteArray data = raw.readAll();
+    QVector<double> left;
+    left.reserve(data.size() / 4);
+    for (int at = 0; at + 4 <= data.size(); at += 4)
+        left.append(qFromLittleEndian<qint16>(data.constData() + at) / 32768.0);
+    return left;
+}
+
+} // namespace
+
+QVector<double> MonitorRecording::samplesSoFar() const
+{
+    return m_stopped ? m_left : leftChannel(m_file.fileName());
+}
+
 QVector<double> MonitorRecording::stop()
 {
     if (m_stopped || !m_backend)
         return m_left;
     m_stopped = true;
     m_backend->stop();
-    QFile raw(m_file.fileName());
-    raw.open(QIODevice::ReadOnly);
-    const QByteArray data = raw.readAll();
-    for (int at = 0; at + 4 <= data.size(); at += 4)
-        m_left.append(qFromLittleEndian<qint16>(data.constData() + at) / 32768.0);
+    m_left = leftChannel(m_file.fileName());
     return m_left;
 }
 

@@ -29,8 +29,11 @@ public:
     bool start();
     // Waits, running the event loop, while recording goes on.
     void record(int msec);
-    // How much has been recorded so far.
+    // How much has been recorded so far. Under Wine the recording arrives a fifth of a second at
+    // a time, so this may lag the sound by as much.
     double secondsSoFar() const;
+    // The left channel recorded so far, as stop() gives it, while recording goes on.
+    QVector<double> samplesSoFar() const;
     // Stops and returns the left channel as values in [-1, 1].
     QVector<double> stop();
     // What went wrong in start(), for the failure message.

@@ -2,8 +2,9 @@
 
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QtTest>
 
 namespace testsupport {
 
@@ -67,7 +68,11 @@ bool MonitorRecording::Backend::start(const QString &path, int rate, QString *er
         qInfo("recording from \"%s\"", qPrintable(device.deviceName()));
     told = true;
     m_state->input = std::make_unique<QAudioInput>(device, format);
-    m_state->input->setBufferSize(rate * 4 / 25); // 40 ms
+    // Qt hands the device five blocks and gives each back to it only when this thread's event
+    // loop has written it out, so the buffer is what a stalled test thread can miss before sound
+    // is lost. At a load of 30 on 15 cores a buffer of 40 ms lost 0.85 s of a 3 s recording; one
+    // second of buffer lost nothing.
+    m_state->input->setBufferSize(rate * 4); // one second, in blocks of 200 ms
     m_state->input->start(&m_state->file);
     if (m_state->input->error() != QAudio::NoError) {
         *error = QString("QAudioInput on %1 failed to start (error %2)")
@@ -82,8 +87,13 @@ void MonitorRecording::Backend::stop()
 {
     if (!m_state->input)
         return;
-    // What the device holds is delivered through the event loop before the stop.
-    QCoreApplication::processEvents();
+    // The block being filled holds the last moments before the stop, and Qt drops a block that
+    // is not full when it stops: wait until that block has come (within a second).
+    const qint64 before = m_state->file.size();
+    QElapsedTimer waited;
+    waited.start();
+    while (m_state->file.size() == before && waited.elapsed() < 1000)
+        QTest::qWait(20);
     m_state->input->stop();
     m_state->input.reset();
     m_state->file.close();
