@@ -4,6 +4,7 @@
 // painted over another. Qt takes its scale factor once per process, so each factor runs in a
 // process of its own, this program again.
 #include "pet_fixture.h"
+#include "scaled_child.h"
 #include "window/TavelinMain.h"
 #include "window/scale_below_one.h"
 
@@ -16,7 +17,6 @@
 #include <QPair>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QWindow>
 #include <QtTest>
@@ -243,16 +243,8 @@ void TestSmallScale::drawnAsAtOneMadeSmaller_data()
 void TestSmallScale::drawnAsAtOneMadeSmaller()
 {
     QFETCH(QString, factor);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(factorVariable), factor);
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY2(child.waitForFinished(120000), "the check at this factor did not end");
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    QByteArray said;
+    QVERIFY2(runSelfAtFactor(factorVariable, factor, 120000, &said), said.constData());
 }
 
 int main(int argc, char **argv)

@@ -7,6 +7,7 @@
 #include "character/frame_store.h"
 #include "character/movie_table.h"
 #include "character/stored_gif_format.h"
+#include "scaled_child.h"
 #include "test_asset_tree.h"
 #include "window/painted_shape.h"
 #include "window/stage.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -222,16 +222,8 @@ void TestStage::partialRepaintsLookLikeFullRepaints_data()
 void TestStage::partialRepaintsLookLikeFullRepaints()
 {
     QFETCH(QString, factor);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(factorVariable), factor);
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY2(child.waitForFinished(240000), "the check at this factor did not end");
-    const QByteArray said = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+    QByteArray said;
+    QVERIFY2(runSelfAtFactor(factorVariable, factor, 240000, &said), said.constData());
 }
 
 void TestStage::changeCoversEveryDevicePixelItTouches_data()
