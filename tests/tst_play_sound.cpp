@@ -231,12 +231,14 @@ void PlaySoundTest::ringIsHeardOnceAndReturnsAtOnce()
     // The call came back while the 0.6 s tone had hardly begun.
     QVERIFY2(callMsec < 300, qPrintable(QString("the call took %1 ms").arg(callMsec)));
     QVERIFY2(heard.spans == 1, qPrintable(describe(heard)));
-    // Rung once for its whole length: from its first sound to its last as long as the tone, give
-    // or take the windows at its edges. Under load Wine's stream drops out now and then and loses
-    // what it missed, so only most of the tone need sound.
+    // Rung once for its whole length: from its first sound to its last at least as long as the
+    // tone, less the windows at its edges. Under load Wine's stream drops out now and then, losing
+    // some of what it missed and stretching the rest (0.6 s sounded over 0.96 s with 4 drop-outs
+    // at a load of 75), so only half of the tone need sound, and the span may grow short of a
+    // second ring's: a tone rung twice over sounds 1.2 s, one rung in a loop sounds on.
     const double length = heard.lastEnd - heard.firstStart;
-    QVERIFY2(length > toneSeconds - 0.1 && length < toneSeconds + 0.1
-                     && heard.seconds > toneSeconds / 2,
+    QVERIFY2(length > toneSeconds - 0.1 && length < 1.9 * toneSeconds
+                     && heard.seconds > toneSeconds / 2 && heard.seconds < 1.5 * toneSeconds,
              qPrintable(describe(heard)));
 }
 
