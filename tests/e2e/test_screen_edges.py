@@ -69,13 +69,22 @@ def painted_runs(shot, y):
 def buttons_whole(test, pet, factor, top, height, widths):
     """Checks that a row of the strip of her window from `top` down `height` pixels crosses, as
     its last painted runs, buttons of `widths` (at 1) drawn whole at the factor: none cut off by
-    its scaled rectangle or painted over by another."""
-    x, y, width, _ = pet.geometry()
-    shot = pd.screenshot((x, y + top, width, height))
+    its scaled rectangle or painted over by another. The band just opened may take a while to
+    reach the screen on a busy machine (under Wine, seconds), so the strip is looked at until the
+    buttons show, for up to 20 s."""
     expected = [round(w * factor) for w in widths]
-    rows = [painted_runs(shot, row)[-len(widths):] for row in range(height)]
-    whole = [runs for runs in rows
-             if len(runs) == len(widths) and all(abs(a - b) <= 3 for a, b in zip(runs, expected))]
+    seen = {}
+
+    def buttons_show():
+        x, y, width, _ = pet.geometry()
+        shot = pd.screenshot((x, y + top, width, height))
+        seen["rows"] = [painted_runs(shot, row)[-len(widths):] for row in range(height)]
+        seen["whole"] = [runs for runs in seen["rows"] if len(runs) == len(widths)
+                         and all(abs(a - b) <= 3 for a, b in zip(runs, expected))]
+        return seen["whole"]
+
+    pd.wait_until(buttons_show, 20, interval=0.5)
+    whole, rows = seen["whole"], seen["rows"]
     print("buttons at factor %.2f: %s wide expected, %s found" % (
         factor, expected, whole[0] if whole else sorted(set(map(tuple, rows)))))
     test.assertTrue(whole, "no row of %d buttons %s wide: %s" % (len(widths), expected, rows))
