@@ -29,16 +29,6 @@ namespace {
 
 const char *const factorVariable = "TAVELIN_SMALL_SCALE_FACTOR";
 
-// The device pixels wholly inside a logical rectangle.
-QRect deviceInterior(const QRect &rect, qreal ratio)
-{
-    const int left = int(std::ceil(rect.left() * ratio - 1e-9));
-    const int top = int(std::ceil(rect.top() * ratio - 1e-9));
-    const int right = int(std::floor((rect.right() + 1) * ratio + 1e-9));
-    const int bottom = int(std::floor((rect.bottom() + 1) * ratio + 1e-9));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
 const QImage &backingPixels(QWidget &window)
 {
     return *static_cast<const QImage *>(window.backingStore()->paintDevice());

@@ -42,16 +42,6 @@ QString moviesRoot(const QTemporaryDir &scratch)
 #endif
 }
 
-// The device pixels wholly inside a logical rectangle.
-QRect deviceInterior(const QRect &rect, qreal ratio)
-{
-    const int left = int(std::ceil(rect.left() * ratio - 1e-9));
-    const int top = int(std::ceil(rect.top() * ratio - 1e-9));
-    const int right = int(std::floor((rect.right() + 1) * ratio + 1e-9));
-    const int bottom = int(std::floor((rect.bottom() + 1) * ratio + 1e-9));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
 // The window's own pixels, one per device pixel, as its backing store holds them.
 QImage windowPixels(QWidget &window)
 {

@@ -5,6 +5,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <cmath>
+
 bool runSelfAtFactor(const char *variable, const QString &factor, int timeoutMsec, QByteArray *said)
 {
     QProcess child;
@@ -23,4 +25,13 @@ bool runSelfAtFactor(const char *variable, const QString &factor, int timeoutMse
         return false;
     }
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+QRect deviceInterior(const QRect &rect, qreal ratio)
+{
+    const int left = int(std::ceil(rect.left() * ratio - 1e-9));
+    const int top = int(std::ceil(rect.top() * ratio - 1e-9));
+    const int right = int(std::floor((rect.right() + 1) * ratio + 1e-9));
+    const int bottom = int(std::floor((rect.bottom() + 1) * ratio + 1e-9));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
 // A suite that checks drawing at a scale factor runs itself again as a child, because Qt reads
@@ -9,3 +10,7 @@
 // there. True where the child ended by itself with status 0; `said` is what it printed.
 bool runSelfAtFactor(const char *variable, const QString &factor, int timeoutMsec,
                      QByteArray *said);
+
+// The device pixels wholly inside a logical rectangle drawn at `ratio`: those a check at a factor
+// may compare, free of the blended pixels at the rectangle's edges.
+QRect deviceInterior(const QRect &rect, qreal ratio);
