@@ -18,7 +18,7 @@ export WINEPREFIX=${TMPDIR:-/tmp}/tavelin-wine-suites-$(id -u)
 export TAVELIN_WINE_PRIVATE_PREFIX=1
 status=0
 scripts/with-desktop.sh ctest --test-dir "$out/tree" --output-on-failure --no-tests=error \
-    -j "$(nproc)" "$@" || status=$?
+    -j "${TAVELIN_JOBS:-$(nproc)}" "$@" || status=$?
 
 for script in test_windows_program.py test_windows_desktop.py; do
     TAVELIN_WIN_VERSION=$version \

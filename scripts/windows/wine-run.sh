@@ -19,8 +19,9 @@
 #     with its output to /dev/null. Wine's helper processes (wineserver, services, explorer)
 #     keep the output pipes of the process that started them open, so a run under a pipe can
 #     hang on them: a quiet wineboot before each run starts them away from our pipes.
-#   - TAVELIN_WINE_PRIVATE_PREFIX=1 runs the program in a copy of that prefix of its own, removed
-#     afterwards (scripts/windows/test.sh sets it for the suites; see below why);
+#   - TAVELIN_WINE_PRIVATE_PREFIX=1 runs the program in a copy of that prefix of its own (its
+#     system folder hard-linked), removed afterwards (scripts/windows/test.sh sets it for the
+#     suites; see below why);
 #   - WINEDEBUG=-all keeps Wine's own chatter out of the output, and WINEDLLOVERRIDES keeps it
 #     from offering to install Mono and Gecko.
 set -euo pipefail
@@ -101,7 +102,15 @@ fi
 private_prefix=""
 if [ -n "${TAVELIN_WINE_PRIVATE_PREFIX:-}" ]; then
     private_prefix=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-wine-private.XXXXXX")
-    cp -a "$WINEPREFIX/." "$private_prefix/"
+    # The system folder (630 of the prefix's 695 MB: Wine's stub DLLs, which only a wineboot of
+    # another Wine version rewrites) is shared by hard links; the registry and everything else a
+    # program may write is copied. Where links cannot be made (another file system), all is copied.
+    system32=drive_c/windows/system32
+    tar -C "$WINEPREFIX" --exclude="./$system32" -cf - . | tar -C "$private_prefix" -xf -
+    if ! cp -al "$WINEPREFIX/$system32" "$private_prefix/$system32" 2>/dev/null; then
+        rm -rf "${private_prefix:?}/$system32"
+        cp -a "$WINEPREFIX/$system32" "$private_prefix/$system32"
+    fi
     export WINEPREFIX=$private_prefix
 fi
 wine wineboot </dev/null >/dev/null 2>&1 || true
