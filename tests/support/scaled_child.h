@@ -7,7 +7,8 @@
 // A suite that checks drawing at a scale factor runs itself again as a child, because Qt reads
 // its scale factor once, as the application starts: the child is this test program with
 // QT_SCALE_FACTOR and the suite's own `variable` both set to `factor`, and checks what it draws
-// there. True where the child ended by itself with status 0; `said` is what it printed.
+// there. True where the child ended by itself with status 0; `said` is what it printed and, where
+// it failed to start, crashed or did not end, which.
 bool runSelfAtFactor(const char *variable, const QString &factor, int timeoutMsec,
                      QByteArray *said);
 
