@@ -136,18 +136,31 @@ void paste(QImage &canvas, const QRect &rect, const QImage &pixels, const QPoint
 {
     if (rect.isEmpty())
         return;
+    const int width = rect.width();
     if (pixels.format() == QImage::Format_Indexed8) {
+        // Every step of an idle movie goes through this loop, so it keeps the colours in an array
+        // of its own: the compiler then knows no pixel written changes them, or the width, and
+        // reads neither again for each pixel. An index past the table paints clear.
+        std::array<quint32, 256> colours {};
         const QVector<QRgb> table = pixels.colorTable();
+        std::copy_n(table.constBegin(), std::min(table.size(), 256), colours.begin());
         for (int y = 0; y < rect.height(); ++y) {
             const uchar *source = pixels.constScanLine(origin.y() + y) + origin.x();
             auto *target
                     = reinterpret_cast<quint32 *>(canvas.scanLine(rect.top() + y)) + rect.left();
-            for (int x = 0; x < rect.width(); ++x)
-                target[x] = table[source[x]];
+            int x = 0;
+            for (; x + 4 <= width; x += 4) {
+                target[x] = colours[source[x]];
+                target[x + 1] = colours[source[x + 1]];
+                target[x + 2] = colours[source[x + 2]];
+                target[x + 3] = colours[source[x + 3]];
+            }
+            for (; x < width; ++x)
+                target[x] = colours[source[x]];
         }
         return;
     }
-    const size_t lineBytes = size_t(rect.width()) * sizeof(quint32);
+    const size_t lineBytes = size_t(width) * sizeof(quint32);
     for (int y = 0; y < rect.height(); ++y)
         std::memcpy(reinterpret_cast<quint32 *>(canvas.scanLine(rect.top() + y)) + rect.left(),
                     reinterpret_cast<const quint32 *>(pixels.constScanLine(origin.y() + y))
