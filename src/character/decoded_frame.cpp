@@ -2,12 +2,17 @@
 
 namespace framepath {
 
+bool hasGifSignature(const QByteArray &bytes)
+{
+    return bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
+}
+
 QSize gifCanvasSize(const QByteArray &bytes)
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const int size = bytes.size();
     const auto word = [&](int at) { return at + 1 < size ? data[at] | data[at + 1] << 8 : -1; };
-    if (size < 13 || !bytes.startsWith("GIF"))
+    if (size < 13 || !hasGifSignature(bytes))
         return QSize();
     int width = word(6), height = word(8);
     if (width > 0 && height > 0)

@@ -16,8 +16,13 @@ constexpr QImage::Format canvasFormat = QImage::Format_ARGB32_Premultiplied;
 // The canvas Qt's GIF reader decodes every frame into, from the file's first bytes: the logical
 // screen, or where the screen says 0, the first image's right and bottom edges (as its decoder
 // does; it believes every other screen size a GIF can hold). Invalid where the bytes end before
-// that is known.
+// that is known, or hold no GIF signature.
 QSize gifCanvasSize(const QByteArray &bytes);
+
+// True where the bytes begin with a GIF's signature. Qt's GIF reader does not look at it: asked
+// whether it can read any other bytes, it decodes them as a GIF of whatever canvas they happen to
+// claim before it answers.
+bool hasGifSignature(const QByteArray &bytes);
 
 // The frame in canvasFormat; a null image where the converted frame cannot be allocated. Never
 // goes through Qt's threaded conversion.

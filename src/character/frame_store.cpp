@@ -99,6 +99,12 @@ void FrameStore::open()
         becomeUnreadable(file.failure);
         return;
     }
+    // Only bytes with a GIF's signature reach Qt's reader: asked whether it can read 4 KB of
+    // random bytes, it decoded them as a canvas of 6870x28110 (751 MiB) before it said no.
+    if (!hasGifSignature(file.bytes)) {
+        becomeUnreadable(QStringLiteral("it is no GIF"));
+        return;
+    }
     const QSize canvas = gifCanvasSize(file.bytes);
     if (qint64(canvas.width()) * canvas.height() > largestCanvasPixels) {
         becomeUnreadable(QStringLiteral("its canvas of %1x%2 is larger than %3 pixels")

@@ -56,6 +56,11 @@ def broken_movie(kind):
         side = int(kind.split()[1].split("x")[0])
         one_pixel = uniform_gif(1, 1, (200, 80, 40), False)
         return b"GIF89a" + struct.pack("<HH", side, side) + one_pixel[10:]
+    if kind == "no signature, canvas 10000x10000":
+        # Qt's GIF reader never looks at the signature: asked whether it can read these bytes, it
+        # decodes them as a GIF of that canvas, 381 MiB, before it says no.
+        one_pixel = uniform_gif(1, 1, (200, 80, 40), False)
+        return b"NOTGIF" + struct.pack("<HH", 10000, 10000) + one_pixel[10:]
     if kind == "every pixel clear":
         return uniform_gif(720, 600, (200, 80, 40), True)
     if kind == "one pixel":
@@ -63,8 +68,8 @@ def broken_movie(kind):
     raise ValueError(kind)
 
 
-KINDS = ["random bytes", "zero-length", "canvas 65535x65535", "canvas 16000x16000",
-         "every pixel clear", "one pixel", "a FIFO", "a folder"]
+KINDS = ["random bytes", "no signature, canvas 10000x10000", "zero-length", "canvas 65535x65535",
+         "canvas 16000x16000", "every pixel clear", "one pixel", "a FIFO", "a folder"]
 
 # The most she may have had resident, movies broken or not: the test assets' movies are 720x600,
 # and a canvas decoded at 16000x16000 would take over 2 GB.
