@@ -4,6 +4,8 @@
 // (the desktop would show through her) and none of an earlier frame left standing. Qt takes its
 // scale factor once per process, so each factor runs in a process of its own, this program again.
 // The change of a step widened to whole device pixels is checked on its own at fractional ratios.
+// On X11 the same loops are checked again on the screen, as the X server shows the window, with
+// the window's pixels shared with the server and with them copied to it.
 #include "character/frame_store.h"
 #include "character/movie_table.h"
 #include "character/stored_gif_format.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -28,6 +31,8 @@
 namespace {
 
 const char *const factorVariable = "TAVELIN_STAGE_FACTOR";
+// Set in a child that also compares what the window system shows after each step.
+const char *const onScreenVariable = "TAVELIN_STAGE_ON_SCREEN";
 
 // The folder whose image/ holds the movies: the demo pack where the build made one, else the
 // test asset tree written into `scratch`.
@@ -47,6 +52,14 @@ QImage windowPixels(QWidget &window)
 {
     const auto *image = static_cast<const QImage *>(window.backingStore()->paintDevice());
     QImage pixels = image->copy();
+    pixels.setDevicePixelRatio(1);
+    return pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The window's pixels as the window system shows them, one per device pixel.
+QImage screenPixels(QWidget &window)
+{
+    QImage pixels = window.windowHandle()->screen()->grabWindow(window.winId()).toImage();
     pixels.setDevicePixelRatio(1);
     return pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
@@ -130,6 +143,7 @@ int checkEveryMovieAtThisFactor()
         return 2;
     }
     const QRect area = deviceInterior(label->geometry(), ratio);
+    const bool onScreenToo = qEnvironmentVariableIsSet(onScreenVariable);
     for (const MovieRow &row : movieTable) {
         const QString path = root + QLatin1Char('/') + QLatin1String(row.file);
         QMovie *movie = newStoredGifMovie(path, &window);
@@ -150,7 +164,13 @@ int checkEveryMovieAtThisFactor()
         QString differing;
         const auto matches = [&] {
             const QImage shown = windowPixels(window);
-            differing = differences(shown, fullRepaint(shown.size(), ratio, *label, window), area);
+            const QImage expected = fullRepaint(shown.size(), ratio, *label, window);
+            differing = differences(shown, expected, area);
+            if (differing.isEmpty() && onScreenToo) {
+                differing = differences(screenPixels(window), expected, area);
+                if (!differing.isEmpty())
+                    differing.prepend(QStringLiteral("on screen, "));
+            }
             return differing.isEmpty();
         };
         if (!QTest::qWaitFor(matches, 5000)) {
@@ -197,6 +217,8 @@ class TestStage : public QObject
 private slots:
     void partialRepaintsLookLikeFullRepaints_data();
     void partialRepaintsLookLikeFullRepaints();
+    void partialRepaintsReachTheScreen_data();
+    void partialRepaintsReachTheScreen();
     void changeCoversEveryDevicePixelItTouches_data();
     void changeCoversEveryDevicePixelItTouches();
     void scatteredChangeGoesUpInFewBoxes();
@@ -214,6 +236,26 @@ void TestStage::partialRepaintsLookLikeFullRepaints()
     QFETCH(QString, factor);
     QByteArray said;
     QVERIFY2(runSelfAtFactor(factorVariable, factor, 240000, &said), said.constData());
+}
+
+void TestStage::partialRepaintsReachTheScreen_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::newRow("pixels shared with the X server") << QStringList();
+    QTest::newRow("pixels copied to the X server") << QStringList {"QT_XCB_NO_MITSHM=1"};
+}
+
+// Steps pasted into the window's pixels where the server reads them in place, and painted the
+// way Qt's backing store wants where it copies them, show on screen as full repaints do.
+void TestStage::partialRepaintsReachTheScreen()
+{
+    QFETCH(QStringList, environment);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("how the X server takes the window's pixels");
+    environment << QStringLiteral("%1=1").arg(QLatin1String(onScreenVariable));
+    QByteArray said;
+    QVERIFY2(runSelfAtFactor(factorVariable, QStringLiteral("1"), 240000, &said, environment),
+             said.constData());
 }
 
 void TestStage::changeCoversEveryDevicePixelItTouches_data()

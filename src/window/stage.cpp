@@ -6,6 +6,7 @@
 #include "character/canvas_pool.h"
 #include "character/frame_store.h"
 #include "character/stored_gif_format.h"
+#include "platform/backing_store_pixels.h"
 #include "platform/free_memory.h"
 #include "support/event_hook.h"
 #include "support/log_categories.h"
@@ -258,9 +259,11 @@ QImage *Stage::backingStorePixels()
     const auto *image = static_cast<const QImage *>(target);
     if (backingPixels.constBits() != image->constBits() || backingPixels.size() != image->size()
         || backingPixels.bytesPerLine() != image->bytesPerLine()
-        || backingPixels.format() != image->format())
+        || backingPixels.format() != image->format()) {
         backingPixels = QImage(const_cast<uchar *>(image->constBits()), image->width(),
                                image->height(), image->bytesPerLine(), image->format());
+        backingPixelsReadInPlace = backingstore::flushReadsPixelsInPlace(image->constBits());
+    }
     return &backingPixels;
 }
 
@@ -431,8 +434,8 @@ bool Stage::pasteStepIntoBackingStore(const FrameStore &store, const Step &step,
                                       const QRegion &changed, const QPoint &frameAt,
                                       const QRegion &visible)
 {
-    // The window clears what it is to paint; every pixel cleared must be pasted, so the boxes the
-    // change goes up in keep within the rectangles the steps paste.
+    // The window may clear what it is to paint; every pixel cleared must be pasted, so the boxes
+    // the change goes up in keep within the rectangles the steps paste.
     const QRegion repaint = mergedIntoBoxes(changed)
             & store.stepRectangles(step.from, step.to).translated(frameAt);
     if (repaint.isEmpty())
@@ -440,13 +443,21 @@ bool Stage::pasteStepIntoBackingStore(const FrameStore &store, const Step &step,
     QImage *pixels = backingStorePixels();
     if (!pixels || pixels->format() != framepath::canvasFormat)
         return false;
+    // Where the window system reads the pixels in place, the paste needs no beginPaint, which
+    // would clear what the paste covers anyway and, on X11, wait for the server to have read
+    // every earlier flush: a round trip, and two more wake-ups, at every frame. The server may
+    // then still be reading the last flush as this step is pasted, and show some of its pixels
+    // a moment early; this step's flush, over every pixel it changed, comes at once.
     QBackingStore *backingStore = window->backingStore();
-    backingStore->beginPaint(repaint);
+    const bool prepares = !backingPixelsReadInPlace;
+    if (prepares)
+        backingStore->beginPaint(repaint);
     // Within what goes up, and not over the widgets above the label. A pixel there takes the
     // last step that pastes it, which leaves it as the frame the steps lead to.
     for (const QRect &rect : repaint &visible)
         store.pasteSteps(*pixels, frameAt, step.from, step.to, rect);
-    backingStore->endPaint();
+    if (prepares)
+        backingStore->endPaint();
     sendStep(frameAt - label->mapTo(window, QPoint()), repaint);
     if (++stepsPastedSinceComposing == stepsBeforeCanvasesGoBack
         && framepath::releaseFreeCanvases())

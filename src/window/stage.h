@@ -126,8 +126,10 @@ private:
     int labelShowsFrame = -1;
     Step pendingStep;
     QTimer *stepPaintTimer = nullptr;
-    // The backing store's pixels, one per device pixel, over its own memory.
+    // The backing store's pixels, one per device pixel, over its own memory, and whether the
+    // window system reads them in place at each flush.
     QImage backingPixels;
+    bool backingPixelsReadInPlace = false;
     // Steps pasted since a whole frame was last composed. Once her movie has gone round and each
     // frame's shape is made, steps need no canvas: after this many the free canvases are given
     // back, until a frame is composed again (an expose, another movie).

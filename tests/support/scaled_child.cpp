@@ -3,15 +3,18 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStringList>
 
 #include <cmath>
 
-bool runSelfAtFactor(const char *variable, const QString &factor, int timeoutMsec, QByteArray *said)
+bool runSelfAtFactor(const char *variable, const QString &factor, int timeoutMsec, QByteArray *said,
+                     const QStringList &extraEnvironment)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(variable), factor);
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
+    for (const QString &setting : extraEnvironment)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                           setting.section(QLatin1Char('='), 1));
     said->clear();
     // A child that fails to start (a busy machine under Wine) says nothing of the drawing: such a
     // start is tried again, and what failed is said.
