@@ -229,7 +229,9 @@ void FramePreparationTest::moviesPlayedBeforeTheirTurnStayWithinTheBudget()
 
 // An idle movie of 60 whole-canvas frames that each change most of the canvas would keep 99 MiB
 // whole, four times the program's budget: kept first, it still stays within the budget, and shows
-// every frame as Qt's reader gives it, two loops in order.
+// every frame as Qt's reader gives it, two loops in order. Each frame is asked for again after
+// the movie's step, as the window's shape asks for it, and its file is read once a loop all the
+// same: not again from its start for each frame asked twice.
 void FramePreparationTest::longWholeCanvasIdleMovieStaysWithinTheBudget()
 {
     constexpr int idleFrames = 60;
@@ -258,8 +260,11 @@ void FramePreparationTest::longWholeCanvasIdleMovieStaysWithinTheBudget()
         QCOMPARE(frame, step % idleFrames);
         QVERIFY2(idle->currentImage() == reference[frame],
                  qPrintable(QStringLiteral("frame %1, step %2").arg(frame).arg(step)));
+        QVERIFY(store->frame(frame) == reference[frame]);
         QVERIFY(preparation.budget().keptBytes() <= preparation.budget().limit());
     }
+    QVERIFY2(store->framesReadAgain() <= 2 * idleFrames,
+             qPrintable(QStringLiteral("%1 frames read again").arg(store->framesReadAgain())));
 }
 
 // After the early pass a movie waits for its turn with only its first frame; its file written

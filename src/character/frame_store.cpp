@@ -139,6 +139,8 @@ void FrameStore::forgetFrames()
     wrapToFirst = StoredFrame();
     source.reset();
     again.reset();
+    readAgainLast = QImage();
+    readAgainLastFrame = -1;
     previous = QImage();
     first = QImage();
     forgetCanvasesOf(this, 0);
@@ -389,6 +391,8 @@ bool FrameStore::prepareReadingAgain(int n)
 void FrameStore::putReadingAside()
 {
     again.reset();
+    readAgainLast = QImage();
+    readAgainLastFrame = -1;
 }
 
 int FrameStore::delayAfter(int n) const
@@ -534,19 +538,25 @@ QImage FrameStore::composeFromEmpty(int n) const
 
 QImage FrameStore::readAgainFromFile(int n)
 {
+    // Asked again, it would be read from the file's start up to it once more.
+    if (n == readAgainLastFrame)
+        return readAgainLast;
     if (!prepareReadingAgain(n))
         return decoding == Decoding::NotOpened ? frame(n) : QImage();
     QImage image;
     while (againNext <= n) {
         image = again->reader.read();
         ++againNext;
+        ++readAgainCount;
         if (image.isNull())
             break;
     }
     // A new reading of the file starts the next loop; none is held between loops.
     if (n == frames.size() - 1 || image.isNull())
         again.reset();
-    return inCanvasFormat(image);
+    readAgainLast = inCanvasFormat(image);
+    readAgainLastFrame = readAgainLast.isNull() ? -1 : n;
+    return readAgainLast;
 }
 
 QImage FrameStore::frame(int n)

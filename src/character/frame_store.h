@@ -105,6 +105,9 @@ public:
     // reader and the frame it composed), until another dropped frame is asked for: that reads the
     // file again from its start. For a movie that leaves the screen halfway through a loop.
     void putReadingAside();
+    // How many frames reading dropped frames again has decoded so far: once a frame a loop where
+    // the movie plays in order.
+    int framesReadAgain() const { return readAgainCount; }
     // Frames are given up as soon as the kept ones take more than the budget leaves this store,
     // so a movie too large to keep never holds all it would take; stores of a lesser claim give
     // theirs up first (KeepBudget). No limit without a budget.
@@ -178,4 +181,9 @@ private:
     // Dropped frames, read again in order from the file read again for this loop.
     std::unique_ptr<BufferedGif> again;
     int againNext = 0;
+    // The dropped frame read again last, kept until another is: a step asks for its frame more
+    // than once (its paint, the window's shape), and the reading has gone past it after the first.
+    QImage readAgainLast;
+    int readAgainLastFrame = -1;
+    int readAgainCount = 0;
 };
