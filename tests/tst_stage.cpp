@@ -240,22 +240,28 @@ void TestStage::partialRepaintsLookLikeFullRepaints()
 
 void TestStage::partialRepaintsReachTheScreen_data()
 {
+    QTest::addColumn<QString>("factor");
     QTest::addColumn<QStringList>("environment");
-    QTest::newRow("pixels shared with the X server") << QStringList();
-    QTest::newRow("pixels copied to the X server") << QStringList {"QT_XCB_NO_MITSHM=1"};
+    for (const char *factor : {"1", "1.5"}) {
+        QTest::newRow(
+                qPrintable(QStringLiteral("pixels shared with the X server at %1").arg(factor)))
+                << QString::fromLatin1(factor) << QStringList();
+        QTest::newRow(qPrintable(QStringLiteral("pixels copied to the X server at %1").arg(factor)))
+                << QString::fromLatin1(factor) << QStringList {"QT_XCB_NO_MITSHM=1"};
+    }
 }
 
 // Steps pasted into the window's pixels where the server reads them in place, and painted the
 // way Qt's backing store wants where it copies them, show on screen as full repaints do.
 void TestStage::partialRepaintsReachTheScreen()
 {
+    QFETCH(QString, factor);
     QFETCH(QStringList, environment);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("how the X server takes the window's pixels");
     environment << QStringLiteral("%1=1").arg(QLatin1String(onScreenVariable));
     QByteArray said;
-    QVERIFY2(runSelfAtFactor(factorVariable, QStringLiteral("1"), 240000, &said, environment),
-             said.constData());
+    QVERIFY2(runSelfAtFactor(factorVariable, factor, 240000, &said, environment), said.constData());
 }
 
 void TestStage::changeCoversEveryDevicePixelItTouches_data()

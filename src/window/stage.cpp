@@ -420,10 +420,15 @@ bool Stage::paintStepAtOnce(QMovie *movie, const Step &step, const QPoint &drawn
     const DeviceRepaint repaint = deviceRepaint(changed, ratio, visible.boundingRect());
     if (repaint.logical.isEmpty())
         return true;
+    // The copy covers every device pixel the window would clear, so, as for a paste, it needs no
+    // beginPaint where the window system reads the pixels in place.
     QBackingStore *backingStore = window->backingStore();
-    backingStore->beginPaint(repaint.logical);
+    const bool prepares = !backingStorePixels() || !backingPixelsReadInPlace;
+    if (prepares)
+        backingStore->beginPaint(repaint.logical);
     const bool painted = copyIntoBackingStore(frame, drawnAt, repaint.device);
-    backingStore->endPaint();
+    if (prepares)
+        backingStore->endPaint();
     if (!painted)
         return false;
     sendStep(drawnAt, repaint.logical);
