@@ -380,8 +380,10 @@ class ProgramTest(unittest.TestCase):
     def test_window_over_the_desktop_welcome_voice_track_and_exit(self):
         with pd.Recorder() as recording, WinePet(self.prefix, self.folder) as pet:
             shown_at = time.monotonic() - recording.started_at
+            # On a loaded machine Wine may put her window up a moment before it has her size.
+            pd.wait_until(lambda: pet.geometry()[2] >= 720, 30)
             x, y, width, height = pet.geometry()
-            self.assertEqual((width, height)[0] >= 720, True)
+            self.assertGreaterEqual(width, 720, "her window: %r" % ((x, y, width, height),))
             # The idle movie fills her figure; the clear corner of the label shows the desktop.
             fx, fy, fw, fh = self.assets.figure_rect
             inside = on_label(pet, (fx + fw // 2, fy + fh // 2 + 100))
