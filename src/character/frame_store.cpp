@@ -138,9 +138,7 @@ void FrameStore::forgetFrames()
     frames.clear();
     wrapToFirst = StoredFrame();
     source.reset();
-    again.reset();
-    readAgainLast = QImage();
-    readAgainLastFrame = -1;
+    putReadingAside();
     previous = QImage();
     first = QImage();
     forgetCanvasesOf(this, 0);
